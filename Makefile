@@ -1,0 +1,45 @@
+# Wendrel: `make run` starts the window, `make test` runs every test. Both install what is
+# missing first.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Warnings are errors in CI.
+WERROR := $(if $(CI),ON,OFF)
+CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWENDREL_WERROR=$(WERROR)
+
+.PHONY: all deps build build-asan test test-release test-asan run bench clean format
+
+all: build
+
+deps:
+	@./tools/deps.sh
+
+build: deps
+	@cmake -S . -B build $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build -j $(JOBS)
+
+build-asan: deps
+	@cmake -S . -B build-asan $(CMAKE_FLAGS) -DWENDREL_SANITIZE=ON >/dev/null
+	@cmake --build build-asan -j $(JOBS)
+
+test-release: build
+	cd build && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+test-asan: build-asan
+	cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS) --timeout 900
+
+# Both builds; the release build first.
+test: build build-asan
+	@$(MAKE) --no-print-directory test-release
+	@$(MAKE) --no-print-directory test-asan
+
+run: build
+	./build/wendrel
+
+bench: build
+	@for b in build/bench/bench_*; do echo "== $$b"; "$$b" || exit 1; done
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf build build-asan

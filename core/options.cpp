@@ -1,0 +1,64 @@
+#include "core/options.h"
+
+#include <string>
+
+#include "core/numbers.h"
+#include "core/status.h"
+
+namespace wd {
+
+namespace {
+
+// Says once per unreadable text of a box that its default is used.
+void warn_once(Session& s, const char* label, const std::string& text, const std::string& used) {
+  auto it = s.option_warnings.find(label);
+  if (it != s.option_warnings.end() && it->second == text) return;
+  s.option_warnings[label] = text;
+  status(s, std::string("\"") + label + "\" cannot use \"" + text + "\", using " + used);
+}
+
+void forget_warning(Session& s, const char* label) { s.option_warnings.erase(label); }
+
+template <typename T>
+T integer_box(Session& s, const char* label, const std::string& text, T fallback) {
+  if (auto v = read_integer(text)) {
+    forget_warning(s, label);
+    return *v;
+  }
+  warn_once(s, label, text, std::to_string(fallback));
+  return fallback;
+}
+
+}  // namespace
+
+double hit_limit(Session& s) {
+  const char* label = "Maximum hits per search engine";
+  if (auto v = read_number(s.Textbox_maxhits)) {
+    forget_warning(s, label);
+    return *v;
+  }
+  warn_once(s, label, s.Textbox_maxhits, "50");
+  return kDefaultMaxhits;
+}
+
+int16_t host_limit(Session& s) {
+  return integer_box<int16_t>(s, "Maximum links per host", s.textbox_maxhost, kDefaultMaxhost);
+}
+
+int16_t host_limit_prio(Session& s) {
+  return integer_box<int16_t>(s, "Maximum priority links per host", s.textbox_maxhost_prio,
+                              kDefaultMaxhostPrio);
+}
+
+int32_t compare_length(Session& s) {
+  const char* label = "Compare length hyperlinks";
+  auto v = read_long(s.Textbox_lengte);
+  if (v && *v >= 0) {
+    forget_warning(s, label);
+    return *v;
+  }
+  warn_once(s, label, s.Textbox_lengte, std::to_string(kDefaultLengte));
+  return kDefaultLengte;
+}
+
+}  // namespace wd

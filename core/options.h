@@ -1,0 +1,25 @@
+// The option boxes read as numbers, at the moment of use.
+//
+// A box that cannot be read (empty, not a number) or whose value does not fit its width (an
+// Integer box past -32768..32767, a negative compare length) does not stop the run: the box's
+// first-run default is used instead (50, 5, 10, 35), and the status line says so once for that
+// text of that box. The box itself keeps what the user typed.
+#pragma once
+
+#include <cstdint>
+
+#include "core/session.h"
+
+namespace wd {
+
+inline constexpr double kDefaultMaxhits = 50;
+inline constexpr int16_t kDefaultMaxhost = 5;
+inline constexpr int16_t kDefaultMaxhostPrio = 10;
+inline constexpr int32_t kDefaultLengte = 35;
+
+double hit_limit(Session& s);          // Textbox_maxhits, a number
+int16_t host_limit(Session& s);        // textbox_maxhost, an Integer
+int16_t host_limit_prio(Session& s);   // textbox_maxhost_prio, an Integer
+int32_t compare_length(Session& s);    // Textbox_lengte, a long, not negative
+
+}  // namespace wd

@@ -1,0 +1,102 @@
+// The services the core needs from outside, as small interfaces. Each has a real implementation
+// (POSIX sockets in net/, Qt in platform/) and a scripted one for tests.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace wd {
+
+// A TCP client carrying one request at a time. The eight operations of the socket component.
+class Socket {
+ public:
+  virtual ~Socket() = default;
+  // Sets the remote host; false when the name cannot be used (the caller treats that as a
+  // failed request).
+  virtual bool set_host(const std::string& host) = 0;
+  // Both settings name the one remote port ("80").
+  virtual void set_ports(const std::string& local, const std::string& remote) = 0;
+  // Returns when the attempt is over.
+  virtual void open_connection() = 0;
+  virtual bool is_connected() = 0;
+  // The bytes of text go out one each; -1 on failure, else the number sent.
+  virtual int send_text(const std::string& text) = 0;
+  // True once the peer has closed and every received byte has been read (or the connection
+  // counts as closed because a wait timed out).
+  virtual bool at_end() = 0;
+  // Waits for data; puts up to max received bytes into chunk and returns their number. 0 when
+  // nothing came (a timeout), negative on an error.
+  virtual int receive_chunk(std::string& chunk, int max) = 0;
+  // No error when no connection stands.
+  virtual void close_connection() = 0;
+};
+
+// Per-user text values by section and key under the application name "wd".
+class SettingsStore {
+ public:
+  virtual ~SettingsStore() = default;
+  // The stored text, or an empty text when the key or the section is missing.
+  virtual std::string read(const std::string& section, const std::string& key) = 0;
+  // false when the store refused the value (a read-only or broken store).
+  virtual bool write(const std::string& section, const std::string& key,
+                     const std::string& value) = 0;
+  virtual bool delete_section(const std::string& section) = 0;
+  virtual bool delete_key(const std::string& section, const std::string& key) = 0;
+  // Makes every change so far durable; false when the store cannot be written.
+  virtual bool flush() { return true; }
+};
+
+// The system's command launcher: takes "start " followed by an address, a file, "mailto:..." or
+// "wordpad readme.doc". The result is never looked at.
+class Launcher {
+ public:
+  virtual ~Launcher() = default;
+  virtual void run(const std::string& command) = 0;
+};
+
+// What the display is told about. The window repaints the named part; a recorder logs it.
+enum class Part {
+  status,         // textbox_status
+  counters,       // textbox_pages, textbox_links, Textbox_skipped
+  tables,         // listbox_links, listbox_skipped (entries, checks or current rows)
+  lists,          // List1, List2, List3
+  visibility,     // commands/placeholders, tabs, logos, Slider1, Label_fase2, Picturebox_form3
+  indicator,      // Picture2, Picturebox_status, the timers
+  progress,       // ProgressBar1, ProgressBar2, Slider1 value
+  page_buffers,   // sourceview, sourceview2
+  options,        // text boxes and check boxes of the option pages
+  engines,        // Picture1 logos
+};
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  // at_once: the rules ask for the part to be shown now, not at the next idle moment.
+  virtual void changed(Part part, bool at_once) = 0;
+};
+
+// Time of day for report names.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // "hhmm": hours 00..23, then minutes.
+  virtual std::string hhmm() = 0;
+};
+
+// The generator of the random start in fase 2: x = 327680 at start-up; each draw sets
+// x = (x * 1140671485 + 12820163) mod 2^24 and gives x / 2^24. Never seeded from the clock, so a
+// crawl's order can be reproduced.
+class Random {
+ public:
+  double next() {
+    x_ = (x_ * 1140671485ULL + 12820163ULL) % (1ULL << 24);
+    return static_cast<double>(x_) / static_cast<double>(1ULL << 24);
+  }
+
+ private:
+  uint64_t x_ = 327680;
+};
+
+}  // namespace wd

@@ -1,0 +1,149 @@
+#include "core/session.h"
+
+#include <string>
+
+#include "core/text.h"
+
+namespace wd {
+
+Session::Session() { random = [this] { return rng.next(); }; }
+Session::~Session() = default;
+
+// ---- DuplicateIndex
+
+namespace {
+void bump(std::unordered_map<std::string, int>& m, const std::string& key, int by) {
+  auto it = m.find(key);
+  if (it == m.end()) {
+    if (by > 0) m.emplace(key, by);
+    return;
+  }
+  it->second += by;
+  if (it->second <= 0) m.erase(it);
+}
+}  // namespace
+
+void DuplicateIndex::add(const std::string& text) {
+  std::string lc = lcase(text);
+  bump(exact_, lc, 1);
+  if (prefix_len_ >= 0) bump(prefix_, left(lc, prefix_len_), 1);
+  ++rows_;
+}
+
+void DuplicateIndex::remove(const std::string& text) {
+  std::string lc = lcase(text);
+  bump(exact_, lc, -1);
+  if (prefix_len_ >= 0) bump(prefix_, left(lc, prefix_len_), -1);
+  if (rows_ > 0) --rows_;
+}
+
+void DuplicateIndex::clear() {
+  exact_.clear();
+  prefix_.clear();
+  rows_ = 0;
+}
+
+bool DuplicateIndex::has_exact(const std::string& address) const {
+  return exact_.count(lcase(address)) > 0;
+}
+
+bool DuplicateIndex::has_prefix(const std::string& address, int32_t L,
+                                const std::vector<Entry>& rows) {
+  if (L < 0) L = 0;
+  if (L != prefix_len_) {
+    prefix_.clear();
+    prefix_len_ = L;
+    for (const Entry& e : rows) bump(prefix_, left(lcase(e.text), L), 1);
+  }
+  return prefix_.count(left(lcase(address), L)) > 0;
+}
+
+// ---- Link table operations
+
+ListBox& table(Session& s, Table t) { return t == Table::links ? s.listbox_links : s.listbox_skipped; }
+
+void table_append(Session& s, Table t, const std::string& text, bool checked, bool make_current) {
+  ListBox& box = table(s, t);
+  box.entries.push_back({text, checked});
+  if (make_current) box.current = box.count() - 1;
+  if (t == Table::links) {
+    s.Listbox_links2.entries.push_back({text, checked});
+    if (make_current) s.Listbox_links2.current = s.Listbox_links2.count() - 1;
+    s.links_index.add(text);
+  }
+  s.show(Part::tables);
+}
+
+namespace {
+void remove_row(ListBox& box, int row) {
+  box.entries.erase(box.entries.begin() + row);
+  if (box.current == row)
+    box.current = -1;
+  else if (box.current > row)
+    --box.current;
+}
+}  // namespace
+
+void table_remove(Session& s, Table t, int row) {
+  ListBox& box = table(s, t);
+  if (row < 0 || row >= box.count()) return;
+  if (t == Table::links) {
+    s.links_index.remove(box.text(row));
+    if (row < s.Listbox_links2.count()) remove_row(s.Listbox_links2, row);
+  }
+  remove_row(box, row);
+  s.show(Part::tables);
+}
+
+void table_mark_scanned(Session& s, int row) {
+  if (row < 0 || row >= s.listbox_links.count()) return;
+  Entry e = s.listbox_links.entries[static_cast<size_t>(row)];
+  table_remove(s, Table::links, row);
+  table_append(s, Table::links, marked(e.text), e.checked, false);
+}
+
+void tables_clear(Session& s) {
+  s.listbox_links = {};
+  s.Listbox_links2 = {};
+  s.listbox_skipped = {};
+  s.links_index.clear();
+  s.sourceview.clear();
+  s.pages_count = s.links_count = s.skipped_count = 0;
+  show_counters(s);
+  s.show(Part::tables);
+  s.show(Part::page_buffers);
+}
+
+void skipped_clear(Session& s) {
+  s.listbox_skipped = {};
+  s.show(Part::tables);
+}
+
+void table_reorder(Session& s, Table t, std::vector<Entry> entries) {
+  ListBox& box = table(s, t);
+  box.current = -1;
+  if (t == Table::links) {
+    s.links_index.clear();
+    for (const Entry& e : entries) s.links_index.add(e.text);
+    s.Listbox_links2.entries = entries;
+    s.Listbox_links2.current = -1;
+  }
+  box.entries = std::move(entries);
+  s.show(Part::tables);
+}
+
+void table_set_check(Session& s, Table t, int row, bool checked) {
+  ListBox& box = table(s, t);
+  if (row < 0 || row >= box.count()) return;
+  box.entries[static_cast<size_t>(row)].checked = checked;
+  s.show(Part::tables);
+}
+
+void show_counters(Session& s) {
+  s.textbox_pages = std::to_string(s.pages_count);
+  s.textbox_links = std::to_string(s.links_count);
+  s.Textbox_skipped = std::to_string(s.skipped_count);
+  s.show(Part::counters, true);
+}
+
+}  // namespace wd

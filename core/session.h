@@ -1,0 +1,253 @@
+// The whole state of one Wendrel session. Controls of the window are plain values here, under
+// the names the window gives them; the window shows this state, it does not own it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/list_box.h"
+#include "core/services.h"
+
+namespace wd {
+
+inline constexpr const char* kVersion = "v1.24";
+inline constexpr int kEngineSlots = 11;   // engine slots 0..10
+inline constexpr int kEngineLogos = 12;   // Picture1(0..11)
+inline constexpr int kTagTableLast = 5000;
+inline constexpr int kHostTableLast = 1000;
+inline constexpr int kSearchWords = 11;   // search_words(0..10)
+
+// Capacity of each page buffer. A page read to the 10001-read limit of a fetch (2.5 MB), a link
+// check with text search read to its 60001 reads (15 MB) and an export page of 30001 reads all
+// fit; an append past it is refused.
+inline constexpr size_t kPageBufferCapacity = 16u * 1024u * 1024u;
+
+// The maker's addresses, used by the report banner and the wizard.
+inline constexpr const char* home_page_address = "http://www.example.org/wendrel/";
+inline constexpr const char* support_mail_address = "support@example.org";
+
+struct ProgressBar {
+  double max = 100;
+  double value = 0;
+  // A bar refuses a maximum that is not above its minimum 0; it keeps the previous one.
+  bool set_max(double m) {
+    if (!(m > 0)) return false;
+    max = m;
+    if (value > max) value = max;
+    return true;
+  }
+  void set_value(double v) { value = v < 0 ? 0 : (v > max ? max : v); }
+};
+
+struct Slider {
+  bool visible = false;
+  int value = 0;  // 0..11
+};
+
+// Index over the selected table that gives the duplicate tests of the admission rules without
+// reading every row: lower-cased whole texts, and lower-cased first L characters for the
+// compare length L last asked for. Kept in step by every table operation below.
+class DuplicateIndex {
+ public:
+  void add(const std::string& text);
+  void remove(const std::string& text);
+  void clear();
+  bool has_exact(const std::string& address) const;  // a row equals the address (any case)
+  // A row whose first L characters equal the first L characters of the address (any case).
+  bool has_prefix(const std::string& address, int32_t L, const std::vector<Entry>& rows);
+
+ private:
+  std::unordered_map<std::string, int> exact_;
+  std::unordered_map<std::string, int> prefix_;
+  int32_t prefix_len_ = -1;  // the L that prefix_ holds; -1 when not built
+  size_t rows_ = 0;
+};
+
+struct Session {
+  Session();
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // ---- 1. Address of the current page
+  std::string current_url;
+  std::string current_protocol;
+  std::string current_host;
+  std::string export_text;
+
+  // ---- 2. Run state of a search
+  int16_t engine_index = 0;
+  int16_t engine_hits = 0;
+  int16_t engine_counter = 0;
+  int16_t engine_counter_step = 0;
+  bool counter_used = false;
+  bool new_link_found = false;
+  std::array<std::string, kSearchWords> search_words;
+  bool break_requested = false;
+  bool multi_running = false;
+  bool priority_mode = false;
+  bool link_priority = false;
+  bool link_ok = false;
+  // A run is going (Search, Multi, the Open dialog's search); a second one is refused. Not the
+  // visibility of the buttons: a Sort calls end_run in the middle of a run.
+  bool run_in_progress = false;
+  // An Export is writing its report; a second Export is refused.
+  bool export_in_progress = false;
+
+  // ---- 3. Counters and their boxes
+  int16_t pages_count = 0;
+  int16_t links_count = 0;
+  int16_t skipped_count = 0;
+  std::string textbox_pages = "0";
+  std::string textbox_links = "0";
+  std::string Textbox_skipped = "0";
+
+  // ---- 4. Host limit table (entries 1..host_count; entry 0 never used)
+  std::vector<std::string> host_table = std::vector<std::string>(kHostTableLast + 1);
+  std::vector<std::string> host_hits = std::vector<std::string>(kHostTableLast + 1);
+  int16_t host_count = 0;
+  // lower-cased host -> its entry in host_table; kept in step with host_table
+  std::unordered_map<std::string, int> host_index;
+
+  // ---- 5. Engine table (slots 0..10); the active flag is the check of row s of List3
+  std::array<std::string, kEngineSlots> engine_name, engine_urlh, engine_url1, engine_url2,
+      engine_url3, engine_url4, engine_url5, engine_link, engine_next, engine_veri;
+  std::array<int16_t, kEngineSlots> engine_csta{}, engine_cinc{};
+
+  // ---- 6. Tag table of the last fetched page, and the page buffers
+  std::vector<std::string> tag_table = std::vector<std::string>(kTagTableLast + 1);
+  int16_t tag_count = 0;
+  bool tag_capture = false;
+  std::string sourceview;
+  std::string sourceview2;
+  // The export collector's own page buffer and socket, so that an export running from the
+  // yield of a link check never takes the check's socket or buffer.
+  std::string sourceview3;
+  size_t page_buffer_capacity = kPageBufferCapacity;  // tests make it smaller
+
+  // ---- 7. Link check state
+  std::vector<std::string> check_table = std::vector<std::string>(kTagTableLast + 1);
+  int16_t check_count = 0;
+  std::array<std::string, 5> text_terms;
+  std::array<int16_t, 5> text_term_lengths{};
+  std::array<bool, 5> text_term_hits{};
+  int16_t text_term_maxlen = 0;
+  int16_t text_terms_needed = 0;
+  int16_t text_terms_found = 0;
+
+  // ---- 8. Indicator and timers
+  int16_t send_frame = 0;
+  int16_t receive_frame = 0;
+  int16_t work_frame = 0;
+  int16_t export_minutes = 0;
+  bool Timer1 = false;  // 250 ms, sending animation
+  bool Timer2 = false;  // 250 ms, receiving animation
+  bool Timer3 = false;  // 125 ms, working animation
+  bool Timer4 = true;   // 60000 ms, automatic export; runs exactly while Checkbox_auto is set
+  int Picture2 = 17;            // bitmap on the activity indicator
+  int Picturebox_status = 13;   // bitmap on the busy light: 2 busy, 13 idle
+  ProgressBar ProgressBar1, ProgressBar2;
+  Slider Slider1;
+
+  // ---- 9. Link tables (change them only through the operations below)
+  ListBox listbox_links;
+  ListBox Listbox_links2;
+  ListBox listbox_skipped;
+  DuplicateIndex links_index;  // over Listbox_links2
+
+  // ---- 10. Text lists
+  ListBox List1;  // priority texts
+  ListBox List2;  // skip texts
+  ListBox List3;  // engine flags, never shown
+
+  // ---- 11. Option set
+  std::string textbox_search_text_display;
+  std::string textbox_search_text;
+  std::string Textbox_maxhits;
+  std::string textbox_maxhost;
+  std::string textbox_maxhost_prio;
+  std::string Textbox_lengte;
+  std::string Textbox_proxyserver;
+  std::string Textbox_proxyport;
+  bool Checkbox_follow = true;
+  bool Checkbox_check = false;
+  bool Checkbox_stayhost = false;
+  bool Checkbox_clear = true;
+  bool Checkbox_text_search = false;
+  std::array<std::string, 5> Textbox_text_search;
+  bool Checkbox_or = true;
+  bool Checkbox_and = false;
+  std::array<std::string, 10> Textbox_multisearch;
+  bool Checkbox_export_title = false;
+  bool Checkbox_export_meta = false;
+  bool Checkbox_export_href = false;
+  bool Checkbox_export_img = false;
+  bool Checkbox_export_prio = true;
+  bool Checkbox_auto = true;
+  std::string textbox_prio_new;
+  std::string Textbox_notto_new;
+
+  // ---- Window state the rules change
+  std::string textbox_status;
+  int shown_page = 0;                   // the option page on screen (show_page)
+  bool Page2_tab_visible = true;        // "Prio/skip" in the tab strip
+  bool commands_shown = true;           // the five main commands (else their placeholders)
+  bool Commandbutton_multisearch_visible = false;  // else Commanddummy_multisearch
+  bool Picturebox_form3_visible = false;
+  bool Label_fase2_visible = false;
+  bool Picture1_visible = true;         // all twelve engine logos
+  std::array<int, kEngineLogos> Picture1{};  // bitmap per logo, 0 = empty box
+  std::string caption;
+
+  // ---- Services
+  std::function<void()> yield = [] {};
+  std::unique_ptr<Socket> Socket1;
+  std::unique_ptr<Socket> Socket2;
+  std::unique_ptr<Socket> Socket3;  // the export collector's
+  SettingsStore* settings = nullptr;
+  Launcher* launcher = nullptr;
+  Display* display = nullptr;
+  Clock* clock = nullptr;
+  std::function<double()> random;  // the fase 2 start; defaults to rng
+  Random rng;
+
+  // Unreadable option boxes already reported, by box name, with the text that was reported.
+  std::unordered_map<std::string, std::string> option_warnings;
+
+  // Tells the display that a part changed.
+  void show(Part part, bool at_once = false) const {
+    if (display) display->changed(part, at_once);
+  }
+};
+
+// ---- Link table operations. Every change of the three link tables goes through these; for
+// listbox_links the same step is made on Listbox_links2 and on the duplicate index.
+enum class Table { links, skipped };
+
+ListBox& table(Session& s, Table t);
+// Appends after the last row. make_current: the new entry becomes the current row of the
+// visible table (and of Listbox_links2).
+void table_append(Session& s, Table t, const std::string& text, bool checked, bool make_current);
+// Removes the row; the rows behind it move up.
+void table_remove(Session& s, Table t, int row);
+// Marks the row of listbox_links scanned: removed, then appended marked with the same check.
+void table_mark_scanned(Session& s, int row);
+// Clear: both tables and the copy empty, the page buffer empty, the three counters 0.
+void tables_clear(Session& s);
+// Clr: the skipped table empty; its counter stays.
+void skipped_clear(Session& s);
+// Rebuilds the table in the given order (same texts and checks).
+void table_reorder(Session& s, Table t, std::vector<Entry> entries);
+// Sets the check of a row (the user's click on a row's box). Listbox_links2 is not told: only
+// its texts are ever read.
+void table_set_check(Session& s, Table t, int row, bool checked);
+
+// The counter boxes show their counters.
+void show_counters(Session& s);
+
+}  // namespace wd

@@ -1,0 +1,27 @@
+// The status line, the busy state and the network activity indicator.
+#pragma once
+
+#include <string>
+
+#include "core/session.h"
+
+namespace wd {
+
+// Replaces the status line by regel.
+void status(Session& s, const std::string& regel);
+
+// true: the busy light and the five placeholders; false: the idle light and the five commands.
+void busy(Session& s, bool stand);
+
+// Indicator states: 17 at rest, 18 sending, 19 receiving, 24 working; any other value: nothing.
+void net_put(Session& s, int waarde);
+
+// One tick of Timer1 (sending), Timer2 (receiving) and Timer3 (working).
+void timer1_tick(Session& s);
+void timer2_tick(Session& s);
+void timer3_tick(Session& s);
+
+// Shows the controls of option page p (0..6); for any other p no page is shown.
+void show_page(Session& s, int p);
+
+}  // namespace wd

@@ -1,0 +1,29 @@
+// The engine table: the eight built-in rows, their rewrite and load at start-up, the logos.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/session.h"
+
+namespace wd {
+
+struct EngineRow {
+  std::string name, urlh, url1, url2, url3, url4, url5, csta, cinc, link, next, veri;
+};
+
+const std::vector<EngineRow>& builtin_engines();  // slots 0..7
+
+// Rewrites sections "1".."8" keeping each "acti", then "end" into section "9".
+void rewrite_engine_rows(Session& s);
+// Loads sections "1", "2", ... up to the one named "end" into slots 0.. with flags and logos.
+void load_engine_table(Session& s);
+// A click (or double click) on Picture1(slot).
+void toggle_engine(Session& s, int slot);
+// Save options step 4: "acti" of every named slot 0..9 after the check of its List3 row.
+void save_engine_flags(Session& s);
+
+// Bitmap of the logo of slot s: 81+2s active (colour), 82+2s inactive (grey).
+inline int logo_bitmap(int slot, bool active) { return active ? 81 + 2 * slot : 82 + 2 * slot; }
+
+}  // namespace wd

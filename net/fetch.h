@@ -1,0 +1,30 @@
+// Fetching one page with the one-line request, and reducing it to its tags while it arrives.
+#pragma once
+
+#include <string>
+
+#include "core/session.h"
+
+namespace wd {
+
+enum class RequestOutcome { host_refused, not_connected, send_failed, sent };
+
+// The request line for host and pad, CR LF included, through the proxy when one is set. Bytes
+// below 32 in host or pad are percent-encoded here so that an address cannot split the request.
+std::string request_line(Session& s, const std::string& host, const std::string& pad);
+
+// The shared request steps on socket; buffer is that socket's page buffer, emptied on the way.
+// for_fetch: the page fetch's own steps too (tag_capture, "Connecting ", "Sending ").
+RequestOutcome open_request(Session& s, Socket& socket, std::string& buffer,
+                            const std::string& host, const std::string& pad, bool for_fetch);
+
+// Fetches url into sourceview and the tag table, over Socket1 (or from disk for "file://").
+void ophalen(Session& s, const std::string& url);
+
+// Captures the tag text of one received chunk; updates tag_table, tag_count and tag_capture.
+std::string extract_tags(Session& s, const std::string& chunk);
+
+// Appends text to a page buffer; false (and nothing appended) past the buffer's capacity.
+bool buffer_append(Session& s, std::string& buffer, const std::string& text);
+
+}  // namespace wd

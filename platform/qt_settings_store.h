@@ -1,0 +1,39 @@
+// The settings store on QSettings: an INI file at ${XDG_CONFIG_HOME:-$HOME/.config}/wd/wd.conf,
+// one group per section.
+#pragma once
+
+#include <QSettings>
+#include <memory>
+#include <string>
+
+#include "core/services.h"
+
+namespace wd {
+
+class QtSettingsStore : public SettingsStore {
+ public:
+  // The per-user file; XDG_CONFIG_HOME, when set, gives a store of its own.
+  QtSettingsStore();
+  // A store in the given INI file (tests).
+  explicit QtSettingsStore(const std::string& path);
+
+  std::string read(const std::string& section, const std::string& key) override;
+  bool write(const std::string& section, const std::string& key,
+             const std::string& value) override;
+  bool delete_section(const std::string& section) override;
+  bool delete_key(const std::string& section, const std::string& key) override;
+  bool flush() override;
+
+  std::string path() const;
+  // False when the file cannot be read or written (an unreadable or read-only file, a folder
+  // that cannot be made).
+  bool usable();
+
+ private:
+  std::unique_ptr<QSettings> settings_;
+};
+
+// The path of the per-user store file.
+std::string settings_file_path();
+
+}  // namespace wd

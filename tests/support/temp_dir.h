@@ -1,0 +1,35 @@
+// A temporary folder that is removed again, and a scoped change of the working folder.
+#pragma once
+
+#include <string>
+
+namespace wd::test {
+
+class TempDir {
+ public:
+  TempDir();  // a fresh folder under the system's temp folder
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  // Writes bytes to a file in the folder and gives its path.
+  std::string write(const std::string& name, const std::string& bytes) const;
+
+ private:
+  std::string path_;
+};
+
+// Changes the working folder for its lifetime (reports go to output/ under it).
+class ScopedCwd {
+ public:
+  explicit ScopedCwd(const std::string& dir);
+  ~ScopedCwd();
+
+ private:
+  std::string old_;
+};
+
+std::string read_file(const std::string& path);
+
+}  // namespace wd::test
