@@ -1,8 +1,179 @@
 #include "core/startup.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "core/numbers.h"
+#include "core/run.h"
+#include "core/status.h"
+#include "engines/engine_table.h"
+
 namespace wd {
-// Placeholder until start-up is written: nothing runs yet.
-void start_up(Session&) {}
-void save_options(Session&) {}
-const std::vector<std::string>& default_priority_texts() { static std::vector<std::string> v; return v; }
-const std::vector<std::string>& default_skip_texts() { static std::vector<std::string> v; return v; }
+
+namespace {
+
+constexpr const char* kReadmeCommand = "start wordpad readme.doc";
+constexpr const char* kOutputFolder = "output";
+
+struct OptionKey {
+  const char* key;
+  std::string Session::*box;
+  const char* first_run;
+};
+
+const OptionKey kOptions[] = {
+    {"maxhits", &Session::Textbox_maxhits, "50"},
+    {"maxhost", &Session::textbox_maxhost, "5"},
+    {"maxhost_prio", &Session::textbox_maxhost_prio, "10"},
+    {"lengte", &Session::Textbox_lengte, "35"},
+    {"proxy", &Session::Textbox_proxyserver, ""},
+    {"port", &Session::Textbox_proxyport, ""},
+};
+
+const char* truth(bool b) { return b ? "True" : "False"; }
+
+void write_default_list(SettingsStore& store, const char* texts, const char* flags,
+                        const std::vector<std::string>& list) {
+  for (size_t i = 0; i < list.size(); ++i) store.write(texts, std::to_string(i + 1), list[i]);
+  store.write(texts, "0", std::to_string(list.size()));
+  for (size_t i = 0; i < list.size(); ++i) store.write(flags, std::to_string(i + 1), "True");
+}
+
+// A count that cannot be read as a whole number, or is below 1, loads an empty list.
+void load_list(SettingsStore& store, const char* texts, const char* flags, ListBox& list) {
+  list = {};
+  const int n = read_integer(store.read(texts, "0")).value_or(0);
+  for (int i = 1; i <= n; ++i) {
+    const std::string key = std::to_string(i);
+    const bool active = read_truth(store.read(flags, key)).value_or(false);
+    list.entries.push_back({store.read(texts, key), active});
+  }
+}
+
+// The current row walks over every row while it is written, as the user sees it, and rests on
+// the last one.
+void save_list(SettingsStore& store, const char* texts, const char* flags, ListBox& list) {
+  store.delete_section(texts);
+  store.delete_section(flags);
+  for (int i = 0; i < list.count(); ++i) {
+    list.current = i;
+    const std::string key = std::to_string(i + 1);
+    store.write(texts, key, list.text(i));
+    store.write(flags, key, truth(list.checked(i)));
+  }
+  store.write(texts, "0", std::to_string(list.count()));
+}
+
+}  // namespace
+
+const std::vector<std::string>& default_priority_texts() {
+  static const std::vector<std::string> texts = {
+      "mystery",     "magic",
+      "pharao",      "history",
+      "tutank",      "ramses",
+      "pacal",       "heritage",
+      "wonder",      "2012",
+      "celt",        "kelt",
+      "map",         "carto",
+      "atlantis",    "kaart",
+      "medieval",    "antrop",
+      "archeo",      "jansen",
+      "de vries",    "hall of records",
+      "giza",        "sphinx",
+      "ancient",     "egypt",
+      "maya",        "inca",
+      "aztec",       "horus",
+      "dynast",      "flightsim",
+      "fs98",        "fs95",
+      "fs5",         "fs6",
+      "fs4",         "propilot",
+      "cheat",       "crack",
+      "hack",        "serial",
+      "pass",        "rpg",
+      "doom",        "carmage",
+      "duke nukem",  "toolz",
+      "start",       "warez",
+      "w@rez",       "zeraw",
+      "downl",       "link",
+      "appz",        "game",
+      "ftpz",        "kids",
+      "programming", "assemb",
+      "archive",     "archief",
+      "lego",        "menu",
+      "main",
+  };
+  return texts;
+}
+
+const std::vector<std::string>& default_skip_texts() {
+  static const std::vector<std::string> texts = {
+      "relocate",    "webcrawler",  "altavista",    "adserv",       "yahoo",
+      "ilse",        "dolfijn",     "ilzine",       "example.com",  "example.net",
+      "example.org", "example.edu", "example.info", "example.biz",  "example.nl",
+      "artist",      "stat",        "opera",        "faq",          "www.example.com",
+      "advert",      "review",      "books",        "belastingpar", "%22",
+  };
+  return texts;
+}
+
+void start_up(Session& s) {
+  // Steps 1 and 2, the icon and the pictures of the controls, are the window's own.
+  s.caption = std::string("Wendrel ") + kVersion;
+
+  // The reports go here; a folder that exists already or cannot be made is no matter.
+  std::error_code ignored;
+  std::filesystem::create_directory(kOutputFolder, ignored);
+
+  rewrite_engine_rows(s);
+
+  if (s.settings && s.settings->read("option", "maxhits").empty()) {
+    // The first run: the readme once, then the defaults that make the next start a second one.
+    if (s.launcher) s.launcher->run(kReadmeCommand);
+    for (const OptionKey& o : kOptions) s.settings->write("option", o.key, o.first_run);
+    write_default_list(*s.settings, "prio", "a_prio", default_priority_texts());
+    write_default_list(*s.settings, "not", "a_not", default_skip_texts());
+  }
+
+  s.sourceview.clear();
+  s.sourceview2.clear();
+  s.textbox_status.clear();
+  s.show(Part::status);
+  s.show(Part::page_buffers);
+  s.pages_count = s.links_count = s.skipped_count = 0;
+  show_counters(s);
+  s.host_count = 0;
+  s.host_index.clear();
+
+  status(s, "Loading");
+  show_page(s, 0);
+
+  // Socket1 is ready as its owner made it: the fetch sets host and ports for every request.
+
+  load_engine_table(s);
+
+  if (s.settings) {
+    load_list(*s.settings, "prio", "a_prio", s.List1);
+    load_list(*s.settings, "not", "a_not", s.List2);
+    for (const OptionKey& o : kOptions) s.*(o.box) = s.settings->read("option", o.key);
+  }
+  s.show(Part::lists);
+  s.show(Part::options);
+
+  end_run(s);
+  if (s.settings) s.settings->flush();
+}
+
+void save_options(Session& s) {
+  if (!s.settings) return;
+  SettingsStore& store = *s.settings;
+  store.delete_section("option");
+  for (const OptionKey& o : kOptions) store.write("option", o.key, s.*(o.box));
+  save_list(store, "prio", "a_prio", s.List1);
+  save_list(store, "not", "a_not", s.List2);
+  save_engine_flags(s);
+  s.show(Part::lists);
+  store.flush();
+}
+
 }  // namespace wd
