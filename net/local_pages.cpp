@@ -1,8 +1,175 @@
 #include "net/local_pages.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+
+#include "core/run.h"
+#include "core/status.h"
+#include "core/text.h"
+#include "net/address.h"
+#include "net/fetch.h"
+
 namespace wd {
-// Placeholder until local pages are written.
-void ophalen_schijf(Session&) {}
-bool read_items(const std::string&, std::string&, size_t) { return false; }
-void open_web_address(Session&, const std::string&) {}
-void open_work_file(Session&, const std::string&, const std::string&) {}
+
+namespace {
+
+constexpr const char* kLoaded = "HTML page loaded, now you may continue with SEARCH";
+
+// Only the blank (code 32) is trimmed and skipped; a tab is part of an item, as it is part of a
+// search word.
+std::string trimmed(const std::string& item) {
+  size_t b = item.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  size_t e = item.find_last_not_of(' ');
+  return item.substr(b, e - b + 1);
+}
+
+// Reads a file item by item, the way a comma-separated text is read:
+// - an item ends at a comma or a line end (LF, CR or CR LF); blanks before it are skipped;
+// - an item that begins with a double quote runs to the next double quote, commas and line ends
+//   included, and both quotes are dropped; what follows the closing quote up to the next comma
+//   or line end stays part of the item, so that nothing of the file is lost;
+// - a double quote inside an item that does not begin with one is an ordinary character;
+// - an item keeps its exact characters, also when it reads as a number.
+// on_item gets each item, trimmed, and returns false to stop. Only a regular file is read: a
+// device (/dev/zero) or a FIFO would never end or would block. false when the file cannot be
+// opened or is no regular file.
+bool for_each_item(const std::string& path,
+                   const std::function<bool(const std::string&)>& on_item) {
+  // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+
+  enum class State { before, plain, quoted, after_quote };
+  State state = State::before;
+  std::string item;
+  bool go_on = true;
+  bool last_was_cr = false;  // a LF right after a CR ends no second item
+
+  auto finish = [&] {
+    go_on = on_item(trimmed(item));
+    item.clear();
+    state = State::before;
+  };
+
+  char buf[65536];
+  while (go_on) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n && go_on; ++i) {
+      char c = buf[i];
+      bool cr_lf = last_was_cr && c == '\n';
+      last_was_cr = c == '\r';
+      if (state == State::quoted) {
+        if (c == '"')
+          state = State::after_quote;
+        else
+          item += c;
+        continue;
+      }
+      if (c == ',' || c == '\n' || c == '\r') {
+        if (cr_lf && state == State::before && item.empty()) continue;
+        finish();
+        continue;
+      }
+      if (state == State::before) {
+        if (c == ' ') continue;
+        state = c == '"' ? State::quoted : State::plain;
+        if (c == '"') continue;
+      }
+      item += c;
+    }
+  }
+  // The last item needs no line end; a file that ends in a line end has no empty item after it.
+  if (go_on && (state != State::before || !item.empty())) on_item(trimmed(item));
+  ::close(fd);
+  return true;
+}
+
+// Appends items to buffer while they fit in capacity; the first one that does not fit ends the
+// load, so the buffer never holds half a link.
+bool load_items(Session& s, const std::string& path, std::string& buffer, size_t capacity,
+                const std::function<void()>& after_item) {
+  return for_each_item(path, [&](const std::string& item) {
+    if (buffer.size() + item.size() > capacity) return false;
+    status(s, "Loading file");
+    buffer += item;
+    status(s, kLoaded);
+    if (after_item) after_item();
+    return true;
+  });
+}
+
+}  // namespace
+
+bool read_items(const std::string& path, std::string& out, size_t capacity) {
+  out.clear();
+  bool ok = for_each_item(path, [&](const std::string& item) {
+    if (out.size() + item.size() > capacity) return false;
+    out += item;
+    return true;
+  });
+  return ok;
+}
+
+void ophalen_schijf(Session& s) {
+  // "/" is this system's own separator, so the name after "file://" is used as it stands.
+  std::string name = mid(s.current_url, 8);
+  s.sourceview.clear();
+  // A file that cannot be opened leaves the buffer empty; the run goes on.
+  load_items(s, name, s.sourceview, s.page_buffer_capacity, nullptr);
+  s.show(Part::page_buffers);
+}
+
+// Both handlers belong to the Open dialog, whose Read command is hidden while a run is busy.
+// A Sort in the middle of a run shows the commands again, so they test the run flag themselves:
+// a load now would replace the page buffer under the running scan and fetch over Socket1 while
+// the run's own fetch is reading. They then do nothing.
+
+void open_web_address(Session& s, const std::string& address) {
+  if (s.run_in_progress) return;
+  status(s, "Loading html-page from internet");
+  busy(s, true);
+  s.export_text = address;
+  ophalen(s, address);
+  std::string protocol, host, pad;
+  splits_url(address, protocol, host, pad);
+  s.current_host = host;
+  s.current_protocol = protocol;
+  s.current_url = address;
+  busy(s, false);
+  search_command(s);
+}
+
+void open_work_file(Session& s, const std::string& folder, const std::string& file_name) {
+  if (s.run_in_progress) return;
+  std::string full = folder;
+  if (!ends_with(folder, "/") && !starts_with(file_name, "/")) full += "/";
+  full += file_name;
+  s.sourceview.clear();
+  s.show(Part::page_buffers);
+  status(s, "Loading workfile");
+  busy(s, true);
+  s.show(Part::visibility, true);
+  s.export_text = full;
+  std::string folder_host = lcase(folder);
+  load_items(s, full, s.sourceview, s.page_buffer_capacity, [&] {
+    s.current_host = folder_host;
+    s.current_protocol = "file://";
+  });
+  s.show(Part::page_buffers);
+  busy(s, false);
+  search_command(s);
+}
+
 }  // namespace wd

@@ -1,0 +1,150 @@
+#include "net/local_pages.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/fakes.h"
+#include "support/temp_dir.h"
+
+namespace wd {
+namespace {
+
+constexpr const char* kLoaded = "HTML page loaded, now you may continue with SEARCH";
+
+struct ItemsCase {
+  const char* name;
+  std::string bytes;
+  std::string expected;
+};
+
+TEST(ReadItems, ReadsLikeCommaSeparatedText) {
+  const ItemsCase cases[] = {
+      {"the dialog's example", "a,b ,\"c,d\"\n", "abc,d"},
+      {"line ends of every kind", "x\r\ny\rz\nw", "xyzw"},
+      {"blanks at both ends trimmed, inner kept", "  a b  ,  c\n", "a bc"},
+      {"quoted item spans a line end", "\"p\nq\",r", "p\nqr"},
+      {"text after a closing quote is kept", "\"ab\"cd,e", "abcde"},
+      {"quote inside an unquoted item is a character", "ab\"c,d", "ab\"cd"},
+      {"unclosed quote runs to the end", "\"abc", "abc"},
+      {"numbers keep their exact characters", "007, 1.50 ,1e3", "0071.501e3"},
+      {"a tab is no blank", "\ta\t,b", "\ta\tb"},
+      {"links, one a line", "http://h/a.htm\nhttp://h/b.htm\n", "http://h/a.htmhttp://h/b.htm"},
+      {"an empty file", "", ""},
+  };
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    std::string path = dir.write("f.txt", c.bytes);
+    std::string out = "old";
+    EXPECT_TRUE(read_items(path, out, 1 << 20)) << c.name;
+    EXPECT_EQ(out, c.expected) << c.name;
+  }
+}
+
+TEST(ReadItems, StopsBeforeTheItemThatPassesTheCapacity) {
+  test::TempDir dir;
+  std::string path = dir.write("f.txt", "aaaa,bbbb,cccc,dddd");
+  std::string out;
+  EXPECT_TRUE(read_items(path, out, 10));
+  EXPECT_EQ(out, "aaaabbbb");
+}
+
+TEST(ReadItems, RefusesWhatIsNoRegularFile) {
+  test::TempDir dir;
+  std::string out = "old";
+  EXPECT_FALSE(read_items(dir.file("missing.txt"), out, 1 << 20));
+  EXPECT_TRUE(out.empty());
+  EXPECT_FALSE(read_items(dir.path(), out, 1 << 20));
+  // An endless device and a FIFO without a writer would hang a plain read.
+  EXPECT_FALSE(read_items("/dev/zero", out, 1 << 20));
+  std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(read_items(fifo, out, 1 << 20));
+  EXPECT_TRUE(out.empty());
+}
+
+class LocalPages : public ::testing::Test {
+ protected:
+  Session s;
+  test::RecordingDisplay display{s};
+  test::TempDir dir;
+  void SetUp() override { s.display = &display; }
+};
+
+TEST_F(LocalPages, OphalenSchijfLoadsTheFileAfterTheProtocol) {
+  std::string path = dir.write("links.txt", "http://h/a.htm, http://h/b.htm\n");
+  s.current_url = "file://" + path;
+  s.sourceview = "previous page";
+  ophalen_schijf(s);
+  EXPECT_EQ(s.sourceview, "http://h/a.htmhttp://h/b.htm");
+  EXPECT_EQ(display.statuses,
+            (std::vector<std::string>{"Loading file", kLoaded, "Loading file", kLoaded}));
+}
+
+TEST_F(LocalPages, OphalenSchijfLeavesTheBufferEmptyForWhatCannotBeRead) {
+  const std::string names[] = {dir.file("missing.htm"), dir.path(), "/dev/zero"};
+  for (const std::string& name : names) {
+    s.current_url = "file://" + name;
+    s.sourceview = "previous page";
+    ophalen_schijf(s);
+    EXPECT_TRUE(s.sourceview.empty()) << name;
+  }
+}
+
+TEST_F(LocalPages, OphalenSchijfStopsAtThePageBufferCapacity) {
+  std::string big;
+  for (int i = 0; i < 1000; ++i) big += "http://h/" + std::to_string(i) + "\n";
+  s.current_url = "file://" + dir.write("big.txt", big);
+  s.page_buffer_capacity = 100;
+  ophalen_schijf(s);
+  EXPECT_LE(s.sourceview.size(), 100u);
+  EXPECT_EQ(s.sourceview.rfind("http://h/0", 0), 0u);
+}
+
+TEST_F(LocalPages, WorkFileNameJoinsFolderAndFileWithOneSlash) {
+  // A folder written the other system's way still gets its "/".
+  test::ScopedCwd cwd(dir.path());
+  ASSERT_EQ(::mkdir("C:\\", 0700), 0);
+  dir.write("C:\\/a.htm", "http://h/x.htm");
+  s.current_url = "http://before/page.htm";
+  open_work_file(s, "C:\\", "a.htm");
+  EXPECT_EQ(s.export_text, "C:\\/a.htm");
+  EXPECT_EQ(s.current_host, "c:\\");
+  EXPECT_EQ(s.current_protocol, "file://");
+  EXPECT_EQ(s.current_url, "http://before/page.htm");
+
+  const std::string slashed = dir.path() + "/";
+  dir.write("b.htm", "x");
+  open_work_file(s, slashed, "b.htm");
+  EXPECT_EQ(s.export_text, slashed + "b.htm");
+  open_work_file(s, dir.path(), "/b.htm");
+  EXPECT_EQ(s.export_text, dir.path() + "/b.htm");
+}
+
+TEST_F(LocalPages, WorkFileLoadKeepsTheCurrentFieldsWhenNothingWasRead) {
+  s.current_host = "before";
+  s.current_protocol = "http://";
+  open_work_file(s, dir.path(), "missing.txt");
+  EXPECT_EQ(s.current_host, "before");
+  EXPECT_EQ(s.current_protocol, "http://");
+  EXPECT_EQ(display.statuses.front(), "Loading workfile");
+  EXPECT_EQ(display.statuses.back(), "Ready");  // the Search ran on the empty buffer
+  EXPECT_FALSE(s.run_in_progress);
+}
+
+TEST_F(LocalPages, DialogHandlersDoNothingWhileARunIsGoing) {
+  dir.write("a.txt", "http://h/a.htm");
+  s.run_in_progress = true;
+  s.sourceview = "the running page";
+  open_work_file(s, dir.path(), "a.txt");
+  open_web_address(s, "http://www.");
+  EXPECT_EQ(s.sourceview, "the running page");
+  EXPECT_TRUE(s.export_text.empty());
+  EXPECT_TRUE(display.statuses.empty());
+}
+
+}  // namespace
+}  // namespace wd
