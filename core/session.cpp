@@ -58,6 +58,14 @@ bool DuplicateIndex::has_prefix(const std::string& address, int32_t L,
   return prefix_.count(left(lcase(address), L)) > 0;
 }
 
+void DuplicateIndex::sync(const std::vector<Entry>& rows) {
+  if (rows.size() == rows_) return;
+  exact_.clear();
+  prefix_.clear();
+  rows_ = 0;
+  for (const Entry& e : rows) add(e.text);
+}
+
 // ---- Link table operations
 
 ListBox& table(Session& s, Table t) { return t == Table::links ? s.listbox_links : s.listbox_skipped; }
@@ -88,8 +96,11 @@ void table_remove(Session& s, Table t, int row) {
   ListBox& box = table(s, t);
   if (row < 0 || row >= box.count()) return;
   if (t == Table::links) {
-    s.links_index.remove(box.text(row));
-    if (row < s.Listbox_links2.count()) remove_row(s.Listbox_links2, row);
+    // The index mirrors the copy, so it loses the copy's row.
+    if (row < s.Listbox_links2.count()) {
+      s.links_index.remove(s.Listbox_links2.text(row));
+      remove_row(s.Listbox_links2, row);
+    }
   }
   remove_row(box, row);
   s.show(Part::tables);

@@ -1,5 +1,95 @@
 #include "engines/results_scanner.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/options.h"
+#include "core/status.h"
+#include "core/text.h"
+#include "harvest/admission.h"
+#include "net/address.h"
+
 namespace wd {
-// Placeholder until the results page scanner is written.
-void scan_results_page(Session&, std::string& next_address) { next_address.clear(); }
+
+namespace {
+
+constexpr long long kMarkerWindow = 30;  // a longer marker never matches
+constexpr long long kLinkTextLength = 120;
+constexpr double kEntriesPerStep = 100;
+
+// The lower-cased first characters of window equal marker (given as stored: a marker written
+// with capitals never matches lower-cased text).
+bool marker_at(std::string_view window, std::string_view marker) {
+  return lower_match_at(window, 1, marker);
+}
+
+struct Markers {
+  std::string link, next, veri;
+  bool next_detection = false;
+};
+
+// The scan of entries 0..last; returns where a confirmed next marker, the hit limit or Break
+// ends it.
+void scan_entries(Session& s, const Markers& m, int last, std::string& next_address) {
+  for (int i = 0; i <= last; ++i) {
+    s.yield();
+    if (s.break_requested) return;
+    const std::string t = s.tag_table[static_cast<size_t>(i)];
+    s.ProgressBar1.set_value(i / kEntriesPerStep);
+    s.show(Part::progress);
+
+    for (size_t p = 1; p <= t.size(); ++p) {
+      s.yield();
+      if (s.break_requested) break;  // the yield before the next entry ends the scan
+      const std::string_view w = mid_view(t, static_cast<long long>(p), kMarkerWindow);
+
+      if (marker_at(w, m.link)) {
+        admit_link(s, mid(t, static_cast<long long>(p + m.link.size()), kLinkTextLength));
+        // The limit is read afresh: a change of the box during the run counts at once.
+        if (s.engine_hits >= hit_limit(s)) return;
+      }
+
+      if (m.next_detection && marker_at(w, m.next)) {
+        const std::string u = mid(t, static_cast<long long>(p), kLinkTextLength);
+        for (size_t q = 1; q <= u.size(); ++q) {
+          if (lower_match_at(u, q, m.veri)) {
+            next_address = resolve_link(s, u);
+            return;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void scan_results_page(Session& s, std::string& next_address) {
+  status(s, "Scanning " + s.current_url);
+  net_put(s, 24);
+  next_address.clear();
+
+  // An engine slot outside the table has no markers to scan by.
+  const bool engine_ok = s.engine_index >= 0 && s.engine_index < kEngineSlots;
+  Markers m;
+  if (engine_ok) {
+    const size_t e = static_cast<size_t>(s.engine_index);
+    m.link = s.engine_link[e];
+    m.next = s.engine_next[e];
+    m.veri = s.engine_veri[e];
+    m.next_detection = !m.next.empty() && !m.veri.empty();
+  }
+
+  s.ProgressBar1.set_max(s.tag_count / kEntriesPerStep);  // a refused 0 is no error
+  s.ProgressBar1.set_value(0);
+  s.show(Part::progress);
+  status(s, "Scanning " + s.current_url);
+
+  if (engine_ok) scan_entries(s, m, std::min<int>(s.tag_count, kTagTableLast), next_address);
+
+  s.ProgressBar1.set_value(0);
+  s.show(Part::progress);
+  net_put(s, 17);
+}
+
 }  // namespace wd

@@ -1,6 +1,144 @@
 #include "harvest/admission.h"
+
+#include <charconv>
+#include <string>
+
+#include "core/numbers.h"
+#include "core/options.h"
+#include "core/text.h"
+#include "net/address.h"
+#include "net/link_checker.h"
+
 namespace wd {
-// Placeholder until the admission rules are written.
-void admit_link(Session&, std::string_view) {}
-bool host_is_numeric(const std::string&) { return false; }
+
+namespace {
+
+// A text occurs in the address (both lower-cased): the empty text occurs in every address that
+// has at least one position, and in no empty one.
+bool occurs_in(const std::string& lc_address, const std::string& text) {
+  if (lc_address.empty()) return false;
+  if (text.empty()) return true;
+  return lc_address.find(lcase(text)) != std::string::npos;
+}
+
+bool some_checked_text_occurs(const ListBox& list, const std::string& lc_address) {
+  for (const Entry& e : list.entries)
+    if (e.checked && occurs_in(lc_address, e.text)) return true;
+  return false;
+}
+
+long long count_of(const std::string& hits) {
+  long long n = 0;
+  auto res = std::from_chars(hits.data(), hits.data() + hits.size(), n);
+  return res.ec == std::errc() ? n : 0;
+}
+
+// The index must name exactly the stored hosts; it is rebuilt when the count says otherwise
+// (the first stored entry of a host wins, as a scan from entry 1 would find it).
+void keep_host_index(Session& s) {
+  if (s.host_index.size() == static_cast<size_t>(s.host_count)) return;
+  s.host_index.clear();
+  for (int i = 1; i <= s.host_count && i <= kHostTableLast; ++i)
+    s.host_index.emplace(lcase(s.host_table[static_cast<size_t>(i)]), i);
+}
+
+// Counts the link for its host; true when the host has reached its limit.
+bool count_for_host(Session& s, const std::string& host, long long limit) {
+  keep_host_index(s);
+  const std::string key = lcase(host);
+  auto it = s.host_index.find(key);
+  if (it != s.host_index.end() && it->second >= 1 && it->second <= s.host_count) {
+    std::string& hits = s.host_hits[static_cast<size_t>(it->second)];
+    const long long count = count_of(hits) + 1;
+    hits = std::to_string(count);
+    return limit <= count;
+  }
+  // A full table stores no further host, and such a host meets no limit.
+  if (s.host_count < kHostTableLast) {
+    inc16(s.host_count);
+    s.host_table[static_cast<size_t>(s.host_count)] = host;
+    s.host_hits[static_cast<size_t>(s.host_count)].assign(1, '1');  // not = "1": GCC 12 -Wrestrict
+    s.host_index[key] = s.host_count;
+  }
+  return false;
+}
+
+void enter_link(Session& s, const std::string& address, bool admit) {
+  if (admit) {
+    s.new_link_found = true;
+    table_append(s, Table::links, address, s.link_priority, true);
+    inc16(s.links_count);
+    show_counters(s);
+    inc16(s.engine_hits);
+  } else if (s.Checkbox_clear) {
+    table_append(s, Table::skipped, address, s.link_priority, true);
+    inc16(s.skipped_count);
+    show_counters(s);
+  }
+}
+
+}  // namespace
+
+bool host_is_numeric(const std::string& host) {
+  return read_number(mid(host, 1, 3)).has_value() && read_number(mid(host, 5, 3)).has_value();
+}
+
+void admit_link(Session& s, std::string_view link_text) {
+  std::string address = resolve_link(s, std::string(link_text));
+  std::string protocol, host, pad;
+  splits_url(address, protocol, host, pad);
+  const std::string lc = lcase(address);
+
+  s.link_priority = false;
+
+  // A link that leaves the host is neither counted nor tested.
+  if (s.Checkbox_stayhost && lcase(host) != lcase(s.current_host)) {
+    enter_link(s, address, false);
+    return;
+  }
+
+  if (!s.Checkbox_text_search && some_checked_text_occurs(s.List1, lc)) s.link_priority = true;
+  bool skip = some_checked_text_occurs(s.List2, lc);
+
+  // Every link that gets this far counts for its host, duplicates and pictures too.
+  long long limit = s.priority_mode ? host_limit_prio(s) : host_limit(s);
+  if (host_is_numeric(host)) limit = 1;
+  const bool limited = count_for_host(s, host, limit);
+
+  const int32_t L = compare_length(s);
+  s.links_index.sync(s.Listbox_links2.entries);
+  const bool exact = s.links_index.has_exact(address);
+  const bool prefix = s.links_index.has_prefix(address, L, s.Listbox_links2.entries);
+
+  bool admit = false;
+  const std::string tail = right(lc, 4);
+  if (!exact && (tail == ".zip" || tail == ".exe")) {
+    // Taken whatever skip texts and host limit say, but marked, so fase 2 never fetches it.
+    admit = true;
+    address = marked(address);
+  } else {
+    if (tail == ".gif" || tail == ".jpg") skip = true;
+    bool word_found = false;
+    if (!skip) {
+      for (const std::string& word : s.search_words) {
+        if (!word.empty() && occurs_in(lc, word)) {
+          word_found = true;
+          break;
+        }
+      }
+    }
+    admit = word_found || (!skip && !limited);
+  }
+
+  // Priority links are compared whole, the others over the compare length only.
+  if (s.link_priority ? exact : prefix) admit = false;
+
+  if (admit && (s.Checkbox_check || s.Checkbox_text_search)) {
+    check_link(s, address);
+    if (!s.link_ok) admit = false;
+  }
+
+  enter_link(s, address, admit);
+}
+
 }  // namespace wd

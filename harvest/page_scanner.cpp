@@ -1,5 +1,50 @@
 #include "harvest/page_scanner.h"
+
+#include <string>
+
+#include "core/status.h"
+#include "core/text.h"
+#include "harvest/admission.h"
+
 namespace wd {
-// Placeholder until the page link scanner is written.
-void scan_page_links(Session&) {}
+
+namespace {
+
+constexpr size_t kPatternLength = 6;
+constexpr long long kLinkTextLength = 120;
+constexpr size_t kYieldEvery = 100;  // characters per yield, per progress step
+constexpr size_t kKb = 1024;
+
+}  // namespace
+
+void scan_page_links(Session& s) {
+  status(s, "Scanning " + s.current_url);
+  net_put(s, 24);
+
+  const size_t L = s.sourceview.size();
+  s.ProgressBar1.set_max(static_cast<double>(L / kYieldEvery));  // a refused 0 is no error
+  s.show(Part::progress);
+  const std::string T = std::to_string(L / kKb);
+
+  for (size_t k = 1; k <= L; ++k) {
+    if (k % kYieldEvery == 1) {
+      status(s, "Scanning (" + std::to_string(k / kKb) + "Kb of " + T + "Kb) " + s.current_url);
+      s.ProgressBar1.set_value(static_cast<double>(k / kYieldEvery));
+      s.show(Part::progress);
+      s.yield();
+      if (s.break_requested) break;
+    }
+    // The buffer is read afresh at every position: a yield may have changed it, even made it
+    // shorter than L, and then the window simply finds nothing.
+    const std::string& buffer = s.sourceview;
+    if (match_at(buffer, k, "g src=") || lower_match_at(buffer, k, " href=")) {
+      admit_link(s, mid(buffer, static_cast<long long>(k + kPatternLength), kLinkTextLength));
+    }
+  }
+
+  s.ProgressBar1.set_value(0);
+  s.show(Part::progress);
+  net_put(s, 17);
+}
+
 }  // namespace wd
