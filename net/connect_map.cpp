@@ -1,8 +1,75 @@
 #include "net/connect_map.h"
+
+#include <arpa/inet.h>
+
+#include <cstdlib>
+
+#include "core/text.h"
+
 namespace wd {
-// Placeholder until the connect map is written.
-bool ConnectMap::add(const std::string&) { return false; }
-bool ConnectMap::add_list(const std::string&) { return false; }
-bool ConnectMap::add_from_environment() { return true; }
-std::optional<ConnectRule> ConnectMap::match(const std::string&) const { return std::nullopt; }
+
+namespace {
+
+std::string trim(const std::string& t) {
+  size_t b = t.find_first_not_of(" \t");
+  if (b == std::string::npos) return {};
+  size_t e = t.find_last_not_of(" \t");
+  return t.substr(b, e - b + 1);
+}
+
+// Only numeric addresses: a rule exists so that no name is looked up.
+bool numeric_address(const std::string& addr) {
+  unsigned char buf[16];
+  return inet_pton(AF_INET, addr.c_str(), buf) == 1 || inet_pton(AF_INET6, addr.c_str(), buf) == 1;
+}
+
+}  // namespace
+
+bool ConnectMap::add(const std::string& text) {
+  std::string rule = trim(text);
+  size_t first = rule.find(':');
+  size_t last = rule.rfind(':');
+  if (first == std::string::npos || first == 0 || last == first) return false;
+  ConnectRule r;
+  r.host = rule.substr(0, first);
+  r.addr = rule.substr(first + 1, last - first - 1);
+  // An IPv6 address is written in brackets: host:[::1]:8080.
+  if (r.addr.size() >= 2 && r.addr.front() == '[' && r.addr.back() == ']')
+    r.addr = r.addr.substr(1, r.addr.size() - 2);
+  std::string port = rule.substr(last + 1);
+  if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  r.port = std::atoi(port.c_str());
+  if (r.port < 1 || r.port > 65535 || !numeric_address(r.addr)) return false;
+  rules_.push_back(std::move(r));
+  return true;
+}
+
+bool ConnectMap::add_list(const std::string& rules) {
+  bool ok = true;
+  size_t start = 0;
+  while (start <= rules.size()) {
+    size_t comma = rules.find(',', start);
+    if (comma == std::string::npos) comma = rules.size();
+    std::string item = trim(rules.substr(start, comma - start));
+    // An empty item (a trailing comma) is no rule at all, not a malformed one.
+    if (!item.empty() && !add(item)) ok = false;
+    start = comma + 1;
+  }
+  return ok;
+}
+
+bool ConnectMap::add_from_environment() {
+  const char* env = std::getenv("WENDREL_CONNECT_TO");
+  if (!env) return true;
+  return add_list(env);
+}
+
+std::optional<ConnectRule> ConnectMap::match(const std::string& host) const {
+  std::string h = lcase(host);
+  for (const ConnectRule& r : rules_)
+    if (r.host == "*" || lcase(r.host) == h) return r;
+  return std::nullopt;
+}
+
 }  // namespace wd

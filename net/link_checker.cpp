@@ -1,7 +1,153 @@
 #include "net/link_checker.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "core/status.h"
+#include "core/text.h"
+#include "net/address.h"
+#include "net/fetch.h"
+
 namespace wd {
-// Placeholder until the link checker is written.
-void check_link(Session&, const std::string&) {}
-void scan_head_tags(Session&, const std::string&) {}
-void check_error_words(Session&, const std::string&) {}
+
+namespace {
+
+constexpr int kChunk = 256;
+constexpr int kLastRead = 1500;             // reads > 1500 stop a plain check
+constexpr int kLastReadTextSearch = 60000;  // and > 60000 one with the text search
+constexpr long long kHeadWindow = 120;      // a title or meta tag is examined this far
+constexpr long long kSeamBefore = 120;      // the end of the previous chunk in a seam
+constexpr long long kSeamAfter = 128;       // the start of the next one
+
+void prepare_text_search(Session& s) {
+  s.text_term_maxlen = 0;
+  s.text_terms_needed = 0;
+  for (size_t k = 0; k < 5; ++k) {
+    s.text_terms[k] = lcase(s.Textbox_text_search[k]);
+    s.text_term_lengths[k] = static_cast<int16_t>(std::min<size_t>(s.text_terms[k].size(), 32767));
+    s.text_term_maxlen = std::max(s.text_term_maxlen, s.text_term_lengths[k]);
+    bool empty = s.Textbox_text_search[k].empty();
+    s.text_term_hits[k] = empty;
+    if (!empty) ++s.text_terms_needed;
+  }
+  if (s.Checkbox_or) s.text_terms_needed = 1;
+  s.text_terms_found = 0;
+}
+
+// The first len characters of the maxlen-character window from i (0-based), compared with term.
+bool term_at(std::string_view text, size_t i, size_t maxlen, size_t len, std::string_view term) {
+  size_t window = std::min(maxlen, text.size() - i);
+  size_t take = std::min(len, window);
+  if (take != term.size()) return false;
+  for (size_t j = 0; j < take; ++j)
+    if (lower_char(text[i + j]) != term[j]) return false;
+  return true;
+}
+
+}  // namespace
+
+void check_link(Session& s, const std::string& url) {
+  net_put(s, 18);
+  status(s, "Checking link " + url);
+  s.link_ok = true;
+
+  std::string protocol, host, pad;
+  splits_url(url, protocol, host, pad);
+  RequestOutcome outcome = RequestOutcome::host_refused;
+  if (s.Socket2) outcome = open_request(s, *s.Socket2, s.sourceview2, host, pad, false);
+  if (outcome != RequestOutcome::sent) {
+    s.link_ok = false;
+    if (s.Socket2) s.Socket2->close_connection();
+    s.ProgressBar2.set_value(0);
+    s.show(Part::progress);
+    return;
+  }
+
+  Socket& socket = *s.Socket2;
+  net_put(s, 19);
+  int reads = 0;
+  s.check_count = 0;
+  size_t stored = 0;  // entries of check_table filled by this check
+  std::string chunk;
+  while (!socket.at_end()) {
+    ++reads;
+    status(s, "Reading link (" + std::to_string(reads / 4) + "Kb) " + url);
+    int n = socket.receive_chunk(chunk, kChunk);
+    if (n >= 1) {
+      if (chunk.size() > static_cast<size_t>(n)) chunk.resize(static_cast<size_t>(n));
+      if (!buffer_append(s, s.sourceview2, chunk)) break;
+      s.check_table[static_cast<size_t>(s.check_count)] = chunk;
+      ++stored;
+      if (s.check_count >= kTagTableLast) break;
+      ++s.check_count;
+    }
+    if (reads > (s.Checkbox_text_search ? kLastReadTextSearch : kLastRead)) break;
+    s.yield();
+    if (s.break_requested) break;
+  }
+  s.show(Part::page_buffers);
+
+  net_put(s, 17);
+  status(s, "Scanning link " + url);
+  prepare_text_search(s);
+  s.ProgressBar2.set_max(static_cast<double>(stored) / 100.0);
+  s.show(Part::progress);
+
+  for (size_t j = 0; j < stored; ++j) {
+    s.ProgressBar2.set_value(static_cast<double>(j) / 100.0);
+    s.show(Part::progress);
+    s.yield();
+    if (s.break_requested) break;
+    std::string seam;
+    if (j > 0) seam = right(s.check_table[j - 1], kSeamBefore);
+    seam += left(s.check_table[j], kSeamAfter);
+    scan_head_tags(s, seam);
+    if (s.link_priority || !s.link_ok) break;
+    scan_head_tags(s, s.check_table[j]);
+    if (s.link_priority || !s.link_ok) break;
+  }
+
+  socket.close_connection();
+  s.ProgressBar2.set_value(0);
+  s.show(Part::progress);
+}
+
+void scan_head_tags(Session& s, const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    s.yield();
+    if (s.break_requested) return;
+    const size_t p = i + 1;
+    if (match_at(text, p, "<meta ") || match_at(text, p, "<title")) {
+      check_error_words(s, mid(text, static_cast<long long>(p), kHeadWindow));
+      if (!s.link_ok) return;
+      continue;
+    }
+    if (!s.Checkbox_text_search) continue;
+    const size_t maxlen = static_cast<size_t>(std::max<int16_t>(s.text_term_maxlen, 0));
+    for (size_t k = 0; k < 5; ++k) {
+      if (s.text_term_hits[k]) continue;
+      size_t len = static_cast<size_t>(std::max<int16_t>(s.text_term_lengths[k], 0));
+      if (term_at(text, i, maxlen, len, s.text_terms[k])) {
+        s.text_term_hits[k] = true;
+        ++s.text_terms_found;
+      }
+      if (s.text_terms_found == s.text_terms_needed) {
+        s.link_priority = true;
+        return;
+      }
+    }
+  }
+}
+
+void check_error_words(Session& s, const std::string& text) {
+  for (size_t p = 1; p <= text.size(); ++p) {
+    if (match_at(text, p, "</")) return;
+    if (lower_match_at(text, p, "error") || lower_match_at(text, p, "sorry") ||
+        lower_match_at(text, p, "invalid") || lower_match_at(text, p, "not found")) {
+      s.link_ok = false;
+      return;
+    }
+  }
+}
+
 }  // namespace wd
