@@ -1,0 +1,243 @@
+// The Export command: whole reports against golden files, the report's name, the current rows,
+// the refusals, and the automatic export on Timer4.
+#include "report/report.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/fakes.h"
+#include "support/temp_dir.h"
+
+namespace wd {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The golden files lie beside this source (found through WENDREL_SOURCE_DIR under ctest, or
+// through the path the compiler was given when the program is run by hand).
+std::string golden(const std::string& name) {
+  const char* src = std::getenv("WENDREL_SOURCE_DIR");
+  std::string dir = src ? std::string(src) + "/tests/report"
+                        : fs::path(__FILE__).parent_path().string();
+  std::string path = dir + "/golden/" + name;
+  EXPECT_TRUE(fs::exists(path)) << path;
+  return test::read_file(path);
+}
+
+const std::string kA = "http://a.example/p.htm";
+const std::string kB = "http://b.example/q.htm";
+const std::string kC = "http://c.example/r.htm";
+
+// A session in a fresh folder with output/ made, a fixed clock at 09:05 and recorders.
+class ExportTest : public ::testing::Test {
+ protected:
+  ExportTest() : cwd_(dir_.path()), display_(s_) {
+    fs::create_directory("output");
+    s_.clock = &clock_;
+    s_.launcher = &launcher_;
+    s_.display = &display_;
+  }
+
+  void three_entries() {
+    table_append(s_, Table::links, kA, true, false);
+    table_append(s_, Table::links, kB, false, false);
+    table_append(s_, Table::skipped, kC, false, false);
+  }
+
+  test::TempDir dir_;
+  test::ScopedCwd cwd_;
+  Session s_;
+  test::FixedClock clock_;
+  test::RecordingLauncher launcher_;
+  test::RecordingDisplay display_;
+};
+
+TEST_F(ExportTest, EmptyTablesAndEmptyTextGiveDotHtmWithoutSearchLine) {
+  EXPECT_EQ(export_command(s_), "output/.htm");
+  EXPECT_EQ(test::read_file("output/.htm"), golden("empty.htm"));
+  EXPECT_EQ(s_.textbox_status, "0 links written");
+  EXPECT_EQ(launcher_.commands, std::vector<std::string>{"start output/.htm"});
+}
+
+TEST_F(ExportTest, OneEntryInEachSectionWithFilteredName) {
+  three_entries();
+  s_.export_text = "+red  apple:";
+  EXPECT_EQ(export_command(s_), "output/redapple.htm");
+  EXPECT_EQ(test::read_file("output/redapple.htm"), golden("three_default.htm"));
+  ASSERT_GE(display_.statuses.size(), 2u);
+  EXPECT_EQ(display_.statuses[display_.statuses.size() - 2],
+            "Writing html to file output/redapple.htm");
+  EXPECT_EQ(display_.statuses.back(), "3 links written");
+  EXPECT_EQ(launcher_.commands, std::vector<std::string>{"start output/redapple.htm"});
+}
+
+TEST_F(ExportTest, PriorityBoxClearPutsEverySelectedEntryFirstAndCountsItTwice) {
+  three_entries();
+  s_.export_text = "x";
+  s_.Checkbox_export_prio = false;
+  EXPECT_EQ(export_command(s_), "output/x.htm");
+  EXPECT_EQ(test::read_file("output/x.htm"), golden("three_all_priority.htm"));
+  EXPECT_EQ(s_.textbox_status, "4 links written");
+}
+
+TEST_F(ExportTest, ExistingReportIsReplaced) {
+  test::TempDir scratch;
+  fs::copy_file(scratch.write("old.htm", std::string(5000, 'z')), "output/.htm");
+  export_command(s_);
+  EXPECT_EQ(test::read_file("output/.htm"), golden("empty.htm"));
+}
+
+// The last entry written from a table becomes its current row; the order of writing counts.
+TEST_F(ExportTest, CurrentRowsAreTheLastEntriesWritten) {
+  table_append(s_, Table::links, kB, false, false);  // written second, in the selected section
+  table_append(s_, Table::links, kA, true, false);   // written first, in the priority section
+  table_append(s_, Table::links, "http://d.example/", true, false);
+  table_append(s_, Table::skipped, kC, false, false);
+  table_append(s_, Table::skipped, "http://e.example/", false, false);
+  s_.listbox_links.current = 2;
+  export_command(s_);
+  EXPECT_EQ(s_.listbox_links.current, 0);
+  EXPECT_EQ(s_.listbox_skipped.current, 1);
+}
+
+struct NameCase {
+  const char* export_text;
+  const char* folder_to_make;  // below output/, or ""
+  const char* expected;
+};
+
+class ReportNameTest : public ExportTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(ReportNameTest, NameOrFallback) {
+  const NameCase& c = GetParam();
+  if (*c.folder_to_make) fs::create_directories(std::string("output/") + c.folder_to_make);
+  s_.export_text = c.export_text;
+  EXPECT_EQ(export_command(s_), c.expected);
+  EXPECT_EQ(launcher_.commands, std::vector<std::string>{std::string("start ") + c.expected});
+  EXPECT_EQ(display_.statuses.front(), std::string("Writing html to file ") + c.expected);
+  // Exactly one report was made, under the name given.
+  int files = 0;
+  for (const auto& e : fs::recursive_directory_iterator("."))
+    if (e.is_regular_file()) ++files;
+  EXPECT_EQ(files, 1);
+  EXPECT_TRUE(fs::is_regular_file(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ReportNameTest,
+    ::testing::Values(NameCase{"\"Red apple\"", "", "output/Redapple.htm"},
+                      NameCase{"what?", "", "output/scan_0905.htm"},
+                      NameCase{"a*b", "", "output/scan_0905.htm"},
+                      NameCase{"a|b", "", "output/scan_0905.htm"},
+                      NameCase{"<b>", "", "output/scan_0905.htm"},
+                      NameCase{"tab\there", "", "output/scan_0905.htm"},
+                      NameCase{"nofolder/x", "", "output/scan_0905.htm"},
+                      NameCase{"sub/x", "sub", "output/sub/x.htm"},
+                      NameCase{"sub\\x", "sub", "output/sub/x.htm"},
+                      NameCase{"http://host/a", "http/host", "output/http//host/a.htm"},
+                      NameCase{"../x", "", "output/scan_0905.htm"},
+                      NameCase{"sub/../../x", "sub", "output/scan_0905.htm"},
+                      NameCase{"..\\..\\x", "", "output/scan_0905.htm"},
+                      NameCase{"..", "", "output/...htm"}));
+
+// A search text that climbs out of output/ must not write a file anywhere above it.
+TEST_F(ExportTest, SearchTextClimbingOutOfOutputTakesTheFallback) {
+  fs::create_directories("a/b/output");
+  test::ScopedCwd inner("a/b");
+  s_.export_text = "../../x";
+  EXPECT_EQ(export_command(s_), "output/scan_0905.htm");
+  EXPECT_TRUE(fs::is_regular_file("output/scan_0905.htm"));
+  EXPECT_FALSE(fs::exists("x.htm"));
+  EXPECT_FALSE(fs::exists("../x.htm"));
+  EXPECT_FALSE(fs::exists("../../x.htm"));
+}
+
+TEST_F(ExportTest, NoOutputFolderWritesNothingAndOpensNothing) {
+  fs::remove("output");
+  three_entries();
+  s_.export_text = "red";
+  EXPECT_EQ(export_command(s_), "");
+  EXPECT_EQ(s_.textbox_status, "Writing html to file output/scan_0905.htm");
+  EXPECT_TRUE(launcher_.commands.empty());
+  EXPECT_FALSE(s_.export_in_progress);
+  EXPECT_FALSE(fs::exists("output"));
+  // The next export, with the folder back, is not refused.
+  fs::create_directory("output");
+  EXPECT_EQ(export_command(s_), "output/red.htm");
+}
+
+TEST_F(ExportTest, ExportClearsBreakAndLeavesTheAutomaticCountAlone) {
+  s_.break_requested = true;
+  s_.export_minutes = 3;
+  three_entries();
+  export_command(s_);
+  EXPECT_FALSE(s_.break_requested);
+  EXPECT_EQ(s_.export_minutes, 3);
+  // Break was cleared before the priority section, so its entry is there.
+  EXPECT_NE(test::read_file("output/.htm").find("<li><a href=" + kA + ">"), std::string::npos);
+}
+
+TEST_F(ExportTest, ExportWhileAnotherWritesIsRefusedSilently) {
+  s_.export_in_progress = true;  // as inside the information gathering of an export
+  s_.break_requested = true;
+  s_.textbox_status = "Scanning http://x/";
+  EXPECT_EQ(export_command(s_), "");
+  EXPECT_TRUE(fs::is_empty("output"));
+  EXPECT_TRUE(launcher_.commands.empty());
+  EXPECT_TRUE(display_.statuses.empty());
+  EXPECT_EQ(s_.textbox_status, "Scanning http://x/");
+  EXPECT_TRUE(s_.break_requested);  // the refused request changes nothing
+  EXPECT_TRUE(s_.export_in_progress);
+}
+
+// ---- The automatic export
+
+TEST_F(ExportTest, TimerTicksExportAtTheFifthTenthAndFifteenthTick) {
+  std::vector<size_t> reports_after_tick;
+  for (int tick = 1; tick <= 15; ++tick) {
+    timer4_tick(s_);
+    reports_after_tick.push_back(launcher_.commands.size());
+  }
+  EXPECT_EQ(reports_after_tick,
+            (std::vector<size_t>{0, 0, 0, 0, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 3}));
+  EXPECT_EQ(s_.export_minutes, 0);
+  EXPECT_TRUE(fs::is_regular_file("output/.htm"));
+}
+
+TEST_F(ExportTest, StoppedTimerCountsNothingAndKeepsTheCount) {
+  for (int i = 0; i < 3; ++i) timer4_tick(s_);
+  s_.Checkbox_auto = false;
+  auto_export_changed(s_);
+  EXPECT_FALSE(s_.Timer4);
+  for (int i = 0; i < 10; ++i) timer4_tick(s_);
+  EXPECT_EQ(s_.export_minutes, 3);
+  EXPECT_TRUE(launcher_.commands.empty());
+  s_.Checkbox_auto = true;
+  auto_export_changed(s_);
+  EXPECT_TRUE(s_.Timer4);
+  timer4_tick(s_);
+  timer4_tick(s_);
+  EXPECT_EQ(launcher_.commands.size(), 1u);
+}
+
+TEST_F(ExportTest, TickWhileAnExportWritesStartsNothing) {
+  s_.export_minutes = 4;
+  s_.export_in_progress = true;  // a user's Export gathering information
+  timer4_tick(s_);
+  EXPECT_TRUE(fs::is_empty("output"));
+  EXPECT_TRUE(launcher_.commands.empty());
+  EXPECT_EQ(s_.export_minutes, 0);
+  // Ticks past 4 (the automatic export's own gathering) only count.
+  s_.export_minutes = 5;
+  s_.export_in_progress = false;
+  timer4_tick(s_);
+  EXPECT_EQ(s_.export_minutes, 6);
+  EXPECT_TRUE(launcher_.commands.empty());
+}
+
+}  // namespace
+}  // namespace wd
