@@ -1,6 +1,7 @@
 #include "platform/qt_settings_store.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <cstdlib>
@@ -9,12 +10,28 @@ namespace wd {
 
 namespace {
 
-// Texts are bytes; each byte travels as the character of the same code, so every value,
-// whatever its bytes, comes back exactly as it was written.
+// Section and key names are plain ASCII; they travel byte for byte.
 QString to_q(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
-std::string from_q(const QString& q) {
-  QByteArray b = q.toLatin1();
-  return std::string(b.constData(), size_t(b.size()));
+
+std::string from_bytes(const QByteArray& b) { return std::string(b.constData(), size_t(b.size())); }
+
+// A value is bytes. Valid UTF-8 is stored as text, so the file reads as the user typed it (and a
+// hand-edited UTF-8 file reads back as the same bytes); any other byte sequence (a lone 0xE9) is
+// stored as a byte array, which the INI file keeps exactly.
+QVariant value_to_q(const std::string& s) {
+  QByteArray bytes(s.data(), qsizetype(s.size()));
+  QString text = QString::fromUtf8(bytes);
+  if (text.toUtf8() == bytes) return text;
+  return bytes;
+}
+
+std::string value_from_q(const QVariant& v) {
+  if (!v.isValid()) return {};
+  if (v.typeId() == QMetaType::QByteArray) return from_bytes(v.toByteArray());
+  // A value that the INI reader took for a list ("a,b" written by hand) is joined back.
+  if (v.typeId() == QMetaType::QStringList)
+    return from_bytes(v.toStringList().join(QLatin1Char(',')).toUtf8());
+  return from_bytes(v.toString().toUtf8());
 }
 
 QString key_path(const std::string& section, const std::string& key) {
@@ -38,41 +55,63 @@ std::string settings_file_path() {
 QtSettingsStore::QtSettingsStore() : QtSettingsStore(settings_file_path()) {}
 
 QtSettingsStore::QtSettingsStore(const std::string& path)
-    : settings_(std::make_unique<QSettings>(to_q(path), QSettings::IniFormat)) {}
+    : settings_(std::make_unique<QSettings>(
+          QFile::decodeName(QByteArray(path.data(), qsizetype(path.size()))),
+          QSettings::IniFormat)) {
+  const QString file = settings_->fileName();
+  QFileInfo info(file);
+  // A file that exists but cannot be read would be overwritten by the first write with only the
+  // values written since: the store leaves it alone instead and refuses every change.
+  if (info.exists() && !info.isReadable()) {
+    refuse_changes_ = true;
+    return;
+  }
+  // A file the INI reader cannot make sense of is rewritten by the next sync; the user's bytes
+  // are kept beside it first.
+  if (settings_->status() == QSettings::FormatError && info.isFile()) {
+    const QString copy = file + QLatin1String(kCorruptCopySuffix);
+    QFile::remove(copy);
+    QFile::copy(file, copy);
+  }
+}
 
 std::string QtSettingsStore::read(const std::string& section, const std::string& key) {
-  QVariant v = settings_->value(key_path(section, key));
-  if (!v.isValid()) return {};
-  // A value that the INI reader took for a list ("a,b" written by hand) is joined back.
-  if (v.typeId() == QMetaType::QStringList) return from_q(v.toStringList().join(QLatin1Char(',')));
-  return from_q(v.toString());
+  return value_from_q(settings_->value(key_path(section, key)));
 }
 
 bool QtSettingsStore::write(const std::string& section, const std::string& key,
                             const std::string& value) {
-  settings_->setValue(key_path(section, key), to_q(value));
+  if (refuse_changes_) return false;
+  settings_->setValue(key_path(section, key), value_to_q(value));
   return settings_->isWritable();
 }
 
 bool QtSettingsStore::delete_section(const std::string& section) {
+  if (refuse_changes_) return false;
   settings_->remove(to_q(section));
   return settings_->isWritable();
 }
 
 bool QtSettingsStore::delete_key(const std::string& section, const std::string& key) {
+  if (refuse_changes_) return false;
   settings_->remove(key_path(section, key));
   return settings_->isWritable();
 }
 
 bool QtSettingsStore::flush() {
+  if (refuse_changes_) return false;
   QDir().mkpath(QFileInfo(settings_->fileName()).absolutePath());
   settings_->sync();
   return settings_->status() == QSettings::NoError;
 }
 
-std::string QtSettingsStore::path() const { return from_q(settings_->fileName()); }
+// File names are the system's bytes (a home folder "/home/jos\xC3\xA9"), not Latin-1.
+std::string QtSettingsStore::path() const {
+  return from_bytes(QFile::encodeName(settings_->fileName()));
+}
 
 bool QtSettingsStore::usable() {
+  if (refuse_changes_) return false;
   QFileInfo info(settings_->fileName());
   if (!QDir().mkpath(info.absolutePath())) return false;
   if (info.exists() && !info.isReadable()) return false;

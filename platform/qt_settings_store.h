@@ -10,6 +10,10 @@
 
 namespace wd {
 
+// A settings file that the INI reader finds corrupt is copied to its name with this suffix before
+// the store rewrites it.
+inline constexpr const char* kCorruptCopySuffix = ".corrupt";
+
 class QtSettingsStore : public SettingsStore {
  public:
   // The per-user file; XDG_CONFIG_HOME, when set, gives a store of its own.
@@ -18,8 +22,7 @@ class QtSettingsStore : public SettingsStore {
   explicit QtSettingsStore(const std::string& path);
 
   std::string read(const std::string& section, const std::string& key) override;
-  bool write(const std::string& section, const std::string& key,
-             const std::string& value) override;
+  bool write(const std::string& section, const std::string& key, const std::string& value) override;
   bool delete_section(const std::string& section) override;
   bool delete_key(const std::string& section, const std::string& key) override;
   bool flush() override;
@@ -31,6 +34,7 @@ class QtSettingsStore : public SettingsStore {
 
  private:
   std::unique_ptr<QSettings> settings_;
+  bool refuse_changes_ = false;  // the file exists but cannot be read
 };
 
 // The path of the per-user store file.

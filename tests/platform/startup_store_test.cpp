@@ -1,0 +1,205 @@
+// Start-up and Save options through the real INI store, read back from the file by a QSettings
+// object of its own.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QSettings>
+#include <QString>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/startup.h"
+#include "engines/engine_table.h"
+#include "platform/qt_settings_store.h"
+#include "support/fakes.h"
+#include "support/temp_dir.h"
+
+namespace wd {
+namespace {
+
+using test::RecordingLauncher;
+using test::TempDir;
+
+class StartUpThroughTheStore : public ::testing::Test {
+ protected:
+  StartUpThroughTheStore() : cwd_(dir_.path()) {}
+
+  // One session of the program: a fresh store object on the file, start-up, then `work`.
+  template <typename Work>
+  void session(Work work) {
+    QtSettingsStore store(file_);
+    Session s;
+    s.settings = &store;
+    s.launcher = &launcher_;
+    start_up(s);
+    work(s);
+  }
+  void session() {
+    session([](Session&) {});
+  }
+
+  // What the file says, read by a QSettings of its own.
+  std::string ini(const char* section, const char* key) {
+    QSettings f(QString::fromStdString(file_), QSettings::IniFormat);
+    return f.value(QString(section) + "/" + key).toString().toStdString();
+  }
+  bool ini_has(const char* section, const char* key) {
+    QSettings f(QString::fromStdString(file_), QSettings::IniFormat);
+    return f.contains(QString(section) + "/" + key);
+  }
+
+  TempDir dir_;
+  test::ScopedCwd cwd_;
+  std::string file_ = dir_.file("config/wd/wd.conf");
+  RecordingLauncher launcher_;
+};
+
+TEST_F(StartUpThroughTheStore, FirstRunWritesTheDefaultsAndTheEngineRows) {
+  std::string status;
+  session([&](Session& s) {
+    status = s.textbox_status;
+    EXPECT_EQ(s.List1.count(), 65);
+    EXPECT_EQ(s.List2.count(), 25);
+    EXPECT_EQ(s.Textbox_maxhits, "50");
+  });
+  EXPECT_EQ(status, "Ready");
+  ASSERT_EQ(launcher_.commands, std::vector<std::string>{"start wordpad readme.doc"});
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.file("output")));
+
+  EXPECT_EQ(ini("option", "maxhits"), "50");
+  EXPECT_EQ(ini("option", "maxhost"), "5");
+  EXPECT_EQ(ini("option", "maxhost_prio"), "10");
+  EXPECT_EQ(ini("option", "lengte"), "35");
+  EXPECT_TRUE(ini_has("option", "proxy"));
+  EXPECT_EQ(ini("option", "proxy"), "");
+  EXPECT_TRUE(ini_has("option", "port"));
+  EXPECT_EQ(ini("option", "port"), "");
+
+  EXPECT_EQ(ini("prio", "0"), "65");
+  EXPECT_EQ(ini("not", "0"), "25");
+  for (int i = 1; i <= 65; ++i) {
+    const std::string k = std::to_string(i);
+    EXPECT_EQ(ini("prio", k.c_str()), default_priority_texts()[size_t(i - 1)]) << k;
+    EXPECT_EQ(ini("a_prio", k.c_str()), "True") << k;
+  }
+  EXPECT_FALSE(ini_has("a_prio", "66"));
+  EXPECT_FALSE(ini_has("a_prio", "0"));
+  for (int i = 1; i <= 25; ++i) {
+    const std::string k = std::to_string(i);
+    EXPECT_EQ(ini("not", k.c_str()), default_skip_texts()[size_t(i - 1)]) << k;
+    EXPECT_EQ(ini("a_not", k.c_str()), "True") << k;
+  }
+
+  const auto& rows = builtin_engines();
+  for (size_t slot = 0; slot < 8; ++slot) {
+    const std::string sec = std::to_string(slot + 1);
+    const char* c = sec.c_str();
+    EXPECT_EQ(ini(c, "name"), rows[slot].name);
+    EXPECT_EQ(ini(c, "urlh"), rows[slot].urlh);
+    EXPECT_EQ(ini(c, "url1"), rows[slot].url1);
+    EXPECT_EQ(ini(c, "url2"), rows[slot].url2);
+    EXPECT_EQ(ini(c, "csta"), rows[slot].csta);
+    EXPECT_EQ(ini(c, "next"), rows[slot].next);
+    EXPECT_TRUE(ini_has(c, "url5"));
+    EXPECT_EQ(ini(c, "acti"), "True");
+  }
+  EXPECT_EQ(ini("5", "next"), "<a href=\"/?command=show_page");
+  EXPECT_EQ(ini("9", "name"), "end");
+}
+
+TEST_F(StartUpThroughTheStore, SecondRunWritesNoDefaultsAndKeepsWhatWasSaved) {
+  session([](Session& s) {
+    s.List1.entries[1].checked = false;
+    s.List1.entries.push_back({"  ", true});  // two blanks are a text of their own
+    s.List2.entries[0].text = "caf\xC3\xA9, \"x\"=y";
+    s.Textbox_maxhits = "abc";
+    save_options(s);
+  });
+  session([](Session& s) {
+    EXPECT_EQ(s.textbox_status, "Ready");
+    ASSERT_EQ(s.List1.count(), 66);
+    EXPECT_FALSE(s.List1.checked(1));
+    EXPECT_TRUE(s.List1.checked(2));
+    EXPECT_EQ(s.List1.text(65), "  ");
+    EXPECT_EQ(s.List2.text(0), "caf\xC3\xA9, \"x\"=y");
+    // Saved as typed, put back as typed.
+    EXPECT_EQ(s.Textbox_maxhits, "abc");
+  });
+  EXPECT_EQ(launcher_.commands.size(), 1u);
+  EXPECT_EQ(ini("a_prio", "2"), "False");
+}
+
+TEST_F(StartUpThroughTheStore, AnEngineSwitchedOffAndSavedStaysOffWhileItsRowIsRewritten) {
+  session([](Session& s) {
+    toggle_engine(s, 2);
+    save_options(s);
+  });
+  {  // an outside change of the row and of the end row
+    QSettings f(QString::fromStdString(file_), QSettings::IniFormat);
+    f.setValue("3/urlh", "http://changed.example");
+    f.remove("3/url1");
+    f.setValue("3/extra", "x");
+  }
+  session([](Session& s) {
+    EXPECT_FALSE(s.List3.checked(2));
+    EXPECT_EQ(s.Picture1[2], 86);
+    EXPECT_EQ(s.engine_urlh[2], "http://www.hotbot.com");
+    EXPECT_TRUE(s.List3.checked(1));
+  });
+  EXPECT_EQ(ini("3", "acti"), "False");
+  EXPECT_EQ(ini("3", "urlh"), "http://www.hotbot.com");
+  EXPECT_EQ(ini("3", "url1"), builtin_engines()[2].url1);
+  EXPECT_FALSE(ini_has("3", "extra"));
+}
+
+TEST_F(StartUpThroughTheStore, ACorruptFileDoesNotStopStartUpAndIsKeptBeside) {
+  const std::string garbage("\x00\x01\xff\xfe[[[\n=\n\x89PNG\r\n\x1a\n[prio\n0=abc\n", 27);
+  std::filesystem::create_directories(dir_.file("config/wd"));
+  dir_.write("config/wd/wd.conf", garbage);
+  session([](Session& s) {
+    EXPECT_EQ(s.textbox_status, "Ready");
+    EXPECT_EQ(s.List1.count(), 65);
+  });
+  EXPECT_EQ(test::read_file(file_ + kCorruptCopySuffix), garbage);
+  // The next start finds a clean file: a second run.
+  session([](Session& s) { EXPECT_EQ(s.List1.count(), 65); });
+  EXPECT_EQ(launcher_.commands.size(), 1u);
+}
+
+TEST_F(StartUpThroughTheStore, ABinaryFileDoesNotStopStartUp) {
+  std::string bytes;
+  for (int i = 0; i < 4096; ++i) bytes += static_cast<char>((i * 7919 + 13) % 256);
+  dir_.write("config/wd/wd.conf", bytes);
+  session([](Session& s) {
+    EXPECT_EQ(s.textbox_status, "Ready");
+    EXPECT_EQ(s.engine_name[0], "Yahoo");
+  });
+}
+
+TEST_F(StartUpThroughTheStore, AFileThatIsAFolderDoesNotStopStartUp) {
+  std::filesystem::create_directories(file_);
+  session([](Session& s) {
+    EXPECT_EQ(s.textbox_status, "Ready");
+    // The store keeps what it was given for this session, though it cannot write it out.
+    EXPECT_EQ(s.List1.count(), 65);
+  });
+  EXPECT_TRUE(std::filesystem::is_directory(file_));
+}
+
+TEST_F(StartUpThroughTheStore, AnUnreadableFileIsNeitherReadNorOverwritten) {
+  if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
+  const std::string saved = "[option]\nmaxhits=7\n";
+  dir_.write("config/wd/wd.conf", saved);
+  ASSERT_EQ(chmod(file_.c_str(), S_IWUSR), 0);
+  session([](Session& s) {
+    EXPECT_EQ(s.textbox_status, "Ready");
+    save_options(s);
+  });
+  ASSERT_EQ(chmod(file_.c_str(), S_IRUSR | S_IWUSR), 0);
+  EXPECT_EQ(test::read_file(file_), saved);
+}
+
+}  // namespace
+}  // namespace wd
