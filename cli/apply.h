@@ -1,0 +1,26 @@
+// The options of the command line as changes of the window's controls.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/args.h"
+#include "core/session.h"
+
+namespace wd::cli {
+
+// One option, as the user would set its control in the window, with the window's small
+// handlers that keep the other controls in step.
+void apply_setting(Session& s, const Setting& setting);
+
+// The window's rule for the five text search boxes: text search is on while any of them holds
+// a text, off when all are empty.
+void text_search_boxes_changed(Session& s);
+
+// The window's rule for the ten multi-search boxes: "Multi" is shown while any holds a text.
+void multisearch_boxes_changed(Session& s);
+
+// The multi command's texts typed into the multi-search boxes 0, 1, ...
+void fill_multisearch(Session& s, const std::vector<std::string>& texts);
+
+}  // namespace wd::cli

@@ -1,0 +1,182 @@
+#include "cli/cli.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "cli/apply.h"
+#include "cli/args.h"
+#include "cli/interrupt.h"
+#include "cli/json.h"
+#include "cli/output.h"
+#include "core/run.h"
+#include "core/session.h"
+#include "core/startup.h"
+#include "core/system_clock.h"
+#include "net/connect_map.h"
+#include "net/local_pages.h"
+#include "net/posix_socket.h"
+#include "platform/qt_settings_store.h"
+#include "report/report.h"
+
+namespace wd::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kProgram = "wendrel-cli";
+constexpr const char* kOutputFolder = "output";
+
+int fail(int code, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+  return code;
+}
+
+// The folder the reports go to, in the current folder: there and writable, or made now.
+bool output_folder_usable(std::string& shown) {
+  std::error_code ec;
+  const fs::path p = fs::absolute(kOutputFolder, ec);
+  shown = ec ? std::string(kOutputFolder) + "/" : p.string() + "/";
+  if (fs::is_directory(p, ec)) return ::access(p.c_str(), W_OK | X_OK) == 0;
+  if (fs::exists(p, ec)) return false;
+  return fs::create_directory(p, ec);
+}
+
+// Checked before the run, so that a long run does not end in a file that cannot be written.
+// The file is created empty when it is missing, and written after the run.
+bool json_file_usable(const std::string& path) {
+  if (path == "-") return true;
+  std::FILE* f = std::fopen(path.c_str(), "ab");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+bool write_json(const std::string& path, const std::string& doc) {
+  std::FILE* f = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(doc.data(), 1, doc.size(), f) == doc.size();
+  ok = (path == "-" ? std::fflush(f) == 0 : std::fclose(f) == 0) && ok;
+  return ok;
+}
+
+void run_command(Session& s, const Arguments& a) {
+  switch (a.command) {
+    case Command::search:
+      // Typed into the search box, which copies itself into the hidden box.
+      s.textbox_search_text_display = a.texts[0];
+      s.textbox_search_text = s.textbox_search_text_display;
+      s.show(Part::options);
+      search_command(s);
+      break;
+    case Command::multi:
+      fill_multisearch(s, a.texts);
+      if (s.Commandbutton_multisearch_visible) multi_command(s);
+      break;
+    case Command::open:
+      open_web_address(s, a.texts[0]);
+      break;
+    case Command::read: {
+      // The file list shows FILE's folder; FILE is double-clicked in it.
+      std::error_code ec;
+      fs::path file = fs::absolute(fs::path(a.texts[0]), ec).lexically_normal();
+      if (ec) file = fs::path(a.texts[0]);
+      open_work_file(s, file.parent_path().string(), file.filename().string());
+      break;
+    }
+    case Command::save:
+      save_options(s);
+      break;
+    default:
+      break;
+  }
+}
+
+std::string summary(const Session& s, const std::string& report) {
+  return "report: " + (report.empty() ? std::string("none") : report) +
+         "  pages: " + std::to_string(s.pages_count) + "  links: " + std::to_string(s.links_count) +
+         "  skipped: " + std::to_string(s.skipped_count);
+}
+
+}  // namespace
+
+int run_cli(const std::vector<std::string>& argv) {
+  ParseResult parsed = parse_arguments(argv);
+  if (!parsed.error.empty()) return fail(kExitUsage, parsed.error);
+  const Arguments& a = parsed.args;
+  if (a.command == Command::help) {
+    std::fputs(usage_text(), stdout);
+    return kExitOk;
+  }
+  if (a.command == Command::version) {
+    std::printf("Wendrel %s\n", kVersion);
+    return kExitOk;
+  }
+
+  // The command line's rules first, so that a script can override the environment's.
+  ConnectMap map;
+  for (const std::string& rule : a.connect_rules) map.add(rule);
+  if (!map.add_from_environment())
+    return fail(kExitUsage, "malformed rule in WENDREL_CONNECT_TO (expected HOST:ADDR:PORT)");
+
+  LogFile log;
+  if (!a.log_path.empty() && !log.open(a.log_path))
+    return fail(kExitUnusable, "cannot write the log file " + a.log_path);
+  if (!a.json_path.empty() && !json_file_usable(a.json_path))
+    return fail(kExitUnusable, "cannot write the JSON file " + a.json_path);
+
+  QtSettingsStore store;
+  if (!store.usable()) return fail(kExitUnusable, "cannot use the settings store " + store.path());
+
+  // Save options writes no report; any other command does, at its end or every five minutes.
+  const bool may_report = a.command != Command::save && (!a.no_export || a.auto_export());
+  std::string output_shown;
+  if (may_report && !output_folder_usable(output_shown))
+    return fail(kExitUnusable, "cannot use the output folder " + output_shown);
+
+  ::signal(SIGPIPE, SIG_IGN);  // a peer that closes early is a failed read, not the end
+  install_interrupt_handler();
+
+  Terminal term(a.quiet, ::isatty(STDERR_FILENO) == 1);
+  Session s;
+  CliDisplay display(s, log, term);
+  CliLauncher launcher(log, term);
+  SystemClock clock;
+  CliYield yield(s, term);
+  s.settings = &store;
+  s.display = &display;
+  s.launcher = &launcher;
+  s.clock = &clock;
+  s.yield = yield.fn();
+  s.Socket1 = make_posix_socket(s, map);
+  s.Socket2 = make_posix_socket(s, map);
+  s.Socket3 = make_posix_socket(s, map);
+
+  start_up(s);
+  for (const Setting& setting : a.settings) apply_setting(s, setting);
+  run_command(s, a);
+
+  std::string report;
+  if (!a.no_export && a.command != Command::save) report = export_command(s);
+
+  int code = kExitOk;
+  if (!a.json_path.empty() && !write_json(a.json_path, tables_json(s, report))) {
+    term.clear();
+    code = fail(kExitUnusable, "cannot write the JSON file " + a.json_path);
+  }
+  term.line(summary(s, report));
+  // The sockets hold references to the map and the session; they go first.
+  s.Socket1.reset();
+  s.Socket2.reset();
+  s.Socket3.reset();
+  s.display = nullptr;
+  s.launcher = nullptr;
+  s.yield = [] {};
+  return code;
+}
+
+}  // namespace wd::cli

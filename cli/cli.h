@@ -1,0 +1,16 @@
+// wendrel-cli: the window's start-up, run and export, driven from a command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace wd::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitUnusable = 1;  // the settings store, output/, --log or --json
+inline constexpr int kExitUsage = 2;
+
+// The whole program; gives the exit status. argv[0] is the program's name.
+int run_cli(const std::vector<std::string>& argv);
+
+}  // namespace wd::cli

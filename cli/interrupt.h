@@ -1,0 +1,43 @@
+// The yield of wendrel-cli: Ctrl-C as the Break command, and Timer4 on the wall clock.
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+#include "cli/output.h"
+#include "core/session.h"
+
+namespace wd::cli {
+
+inline constexpr std::chrono::milliseconds kTimer4Interval{60000};
+// The exit status after a second Ctrl-C, as a shell reports a program ended by SIGINT.
+inline constexpr int kInterruptedExit = 130;
+
+// From now on the first Ctrl-C is remembered for the yield; a second one ends the program at
+// once.
+void install_interrupt_handler();
+// The number of Ctrl-C taken since the handler was installed.
+int interrupts_received();
+
+class CliYield {
+ public:
+  CliYield(Session& s, Terminal& term, std::chrono::milliseconds timer4 = kTimer4Interval);
+  void operator()();
+  std::function<void()> fn() {
+    return [this] { (*this)(); };
+  }
+
+ private:
+  Session& s_;
+  Terminal& term_;
+  std::chrono::milliseconds timer4_;
+  std::chrono::steady_clock::time_point next_tick_;
+  int interrupts_seen_ = 0;
+  // A Ctrl-C taken while no run was going (the fetch of the Open dialog before its Search) is
+  // given to the run as well: the Search that follows clears break_requested, and the user
+  // asked for the run to end.
+  bool carry_break_ = false;
+  bool in_tick_ = false;
+};
+
+}  // namespace wd::cli

@@ -1,0 +1,120 @@
+#include "cli/json.h"
+
+#include <cstdio>
+
+#include "core/numbers.h"
+
+namespace wd::cli {
+
+namespace {
+
+// The length of the valid UTF-8 sequence at text[i], or 0 when the byte there starts none:
+// no overlong forms, no surrogates, nothing above U+10FFFF.
+size_t utf8_sequence(const std::string& text, size_t i) {
+  auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char b0 = byte(i);
+  size_t len;
+  unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+  if (b0 < 0x80) return 1;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + len > text.size()) return 0;
+  if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
+  for (size_t k = 2; k < len; ++k)
+    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+  return len;
+}
+
+std::string escaped_byte(unsigned char b) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "\\u%04X", b);
+  return buf;
+}
+
+void add_table(std::string& out, const char* key, const ListBox& table) {
+  out += "  \"";
+  out += key;
+  out += "\": [";
+  for (int i = 0; i < table.count(); ++i) {
+    out += i ? ",\n    " : "\n    ";
+    out += "{\"url\": " + json_string(table.text(i)) +
+           ", \"priority\": " + (table.checked(i) ? "true" : "false") + "}";
+  }
+  out += table.count() ? "\n  ],\n" : "],\n";
+}
+
+}  // namespace
+
+std::string json_string(const std::string& bytes) {
+  std::string out = "\"";
+  for (size_t i = 0; i < bytes.size();) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20) {
+          out += escaped_byte(c);
+        } else if (size_t n = utf8_sequence(bytes, i); n == 0) {
+          out += escaped_byte(c);
+        } else {
+          out.append(bytes, i, n);
+          i += n;
+          continue;
+        }
+    }
+    ++i;
+  }
+  out += '"';
+  return out;
+}
+
+std::string tables_json(const Session& s, const std::string& report) {
+  std::string out = "{\n";
+  add_table(out, "selected", s.listbox_links);
+  add_table(out, "skipped", s.listbox_skipped);
+  out += "  \"pages_count\": " + std::to_string(s.pages_count) + ",\n";
+  out += "  \"links_count\": " + std::to_string(s.links_count) + ",\n";
+  out += "  \"skipped_count\": " + std::to_string(s.skipped_count) + ",\n";
+  out += "  \"hosts\": [";
+  const int hosts = s.host_count < 0 ? 0 : s.host_count;
+  for (int i = 1; i <= hosts && i <= kHostTableLast; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    // The hits are kept as text; one that is no whole number counts as none.
+    const long hits = read_long(s.host_hits[k]).value_or(0);
+    out += i > 1 ? ",\n    " : "\n    ";
+    out += "{\"host\": " + json_string(s.host_table[k]) + ", \"hits\": " + std::to_string(hits) +
+           "}";
+  }
+  out += hosts ? "\n  ],\n" : "],\n";
+  out += "  \"status\": " + json_string(s.textbox_status) + ",\n";
+  out += "  \"report\": " + (report.empty() ? std::string("null") : json_string(report)) + "\n";
+  out += "}\n";
+  return out;
+}
+
+}  // namespace wd::cli

@@ -1,0 +1,129 @@
+#include "cli/output.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace wd::cli {
+
+namespace {
+
+// A box that was only emptied (start-up, the start of a run) shows no status line, so it
+// writes no line to the log either.
+constexpr bool kLogEmptiedStatus = false;
+
+constexpr size_t kFallbackColumns = 80;
+
+size_t terminal_columns() {
+  winsize w{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_col > 1) return w.ws_col;
+  return kFallbackColumns;
+}
+
+// One screen line: escaped like the log, other control characters shown as "?", cut short of
+// the last column so that the terminal never wraps the line it rewrites.
+std::string screen_line(const std::string& text) {
+  std::string out = log_escape(text);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  const size_t width = terminal_columns() - 1;
+  if (out.size() > width) out.resize(width);
+  return out;
+}
+
+void write_all(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(STDERR_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+std::string log_escape(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+LogFile::~LogFile() {
+  if (f_) std::fclose(f_);
+}
+
+bool LogFile::open(const std::string& path) {
+  f_ = std::fopen(path.c_str(), "wb");
+  return f_ != nullptr;
+}
+
+void LogFile::line(const std::string& text) {
+  if (!f_) return;
+  std::string l = log_escape(text);
+  l += '\n';
+  std::fwrite(l.data(), 1, l.size(), f_);
+  std::fflush(f_);
+}
+
+void Terminal::status(const std::string& text) {
+  if (quiet_ || !tty_) return;
+  pending_ = text;
+  has_pending_ = true;
+  tick();
+}
+
+void Terminal::tick() {
+  if (!has_pending_) return;
+  auto now = std::chrono::steady_clock::now();
+  if (shown_ && now - last_ < kRepaintInterval) return;
+  last_ = now;
+  has_pending_ = false;
+  write_all("\r" + screen_line(pending_) + "\x1b[K");
+  shown_ = true;
+}
+
+void Terminal::clear() {
+  if (shown_) write_all("\r\x1b[K");
+  shown_ = false;
+  // What was wiped is shown again by the next tick.
+  if (tty_ && !quiet_ && !pending_.empty()) has_pending_ = true;
+}
+
+void Terminal::line(const std::string& text) {
+  if (quiet_) return;
+  clear();
+  write_all(log_escape(text) + "\n");
+}
+
+void Terminal::error(const std::string& text) {
+  clear();
+  write_all(text + "\n");
+}
+
+void CliDisplay::changed(Part part, bool) {
+  if (part != Part::status) return;
+  if (s_.textbox_status.empty() && !kLogEmptiedStatus) return;
+  log_.line(s_.textbox_status);
+  term_.status(s_.textbox_status);
+}
+
+void CliLauncher::run(const std::string& command) {
+  log_.line(command);
+  term_.line(command);
+}
+
+}  // namespace wd::cli

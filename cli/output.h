@@ -1,0 +1,81 @@
+// What wendrel-cli shows instead of a window: the --log file, the status line rewritten in place
+// on a terminal, and the launcher that only tells which command the window would have run.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "core/services.h"
+#include "core/session.h"
+
+namespace wd::cli {
+
+// CR, LF and backslash written as \r, \n and \\, so that every line of the log is one status
+// line (the "Sending " line carries the request's CR LF).
+std::string log_escape(const std::string& text);
+
+// The --log file: one line per status line or launcher command, flushed at once, so that the
+// log is complete up to the moment a second Ctrl-C ends the program.
+class LogFile {
+ public:
+  LogFile() = default;
+  ~LogFile();
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+  bool open(const std::string& path);  // truncates
+  void line(const std::string& text);  // escaped
+  bool is_open() const { return f_ != nullptr; }
+
+ private:
+  std::FILE* f_ = nullptr;
+};
+
+// Standard error. On a terminal one line shows the status line and is rewritten in place, at
+// most every kRepaintInterval; off a terminal nothing of the status is written.
+class Terminal {
+ public:
+  static constexpr std::chrono::milliseconds kRepaintInterval{100};
+  Terminal(bool quiet, bool is_tty) : quiet_(quiet), tty_(is_tty) {}
+  void status(const std::string& text);
+  // Paints a status line that the repaint interval held back (called from the yield).
+  void tick();
+  // A line of its own (a launcher command, the summary): the status line is wiped first.
+  void line(const std::string& text);
+  // An error message, shown also with --quiet.
+  void error(const std::string& text);
+  // Wipes the status line (before the summary or an error).
+  void clear();
+
+ private:
+  bool quiet_;
+  bool tty_;
+  bool shown_ = false;
+  std::string pending_;
+  bool has_pending_ = false;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+class CliDisplay : public Display {
+ public:
+  CliDisplay(Session& s, LogFile& log, Terminal& term) : s_(s), log_(log), term_(term) {}
+  void changed(Part part, bool at_once) override;
+
+ private:
+  Session& s_;
+  LogFile& log_;
+  Terminal& term_;
+};
+
+// Never starts a program: the command goes to the log and to standard error.
+class CliLauncher : public Launcher {
+ public:
+  CliLauncher(LogFile& log, Terminal& term) : log_(log), term_(term) {}
+  void run(const std::string& command) override;
+
+ private:
+  LogFile& log_;
+  Terminal& term_;
+};
+
+}  // namespace wd::cli
