@@ -1,0 +1,235 @@
+// The window showing the session: which part is put on screen when.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTabWidget>
+
+#include "ui/link_list.h"
+#include "ui/main_window.h"
+#include "ui/picture_box.h"
+#include "ui/text_convert.h"
+
+namespace wd {
+
+namespace {
+
+// The page buffers can hold megabytes; they are put on screen only while the Status page is
+// shown, and at most this often.
+constexpr int kPageBufferIntervalMs = 500;
+constexpr int kStatusPage = 4;
+
+void set_text(QLineEdit* e, const std::string& bytes) {
+  QString t = to_q(bytes);
+  if (e->text() != t) e->setText(t);
+}
+
+void set_check(QCheckBox* c, bool on) {
+  if (c->isChecked() != on) c->setChecked(on);
+}
+
+void set_bar(QProgressBar* b, const ProgressBar& p) {
+  // A maximum the bar refuses leaves the previous one.
+  int max = static_cast<int>(p.max);
+  if (max > 0 && b->maximum() != max) b->setMaximum(max);
+  int value = static_cast<int>(p.value);
+  if (value > b->maximum()) value = b->maximum();
+  if (b->value() != value) b->setValue(value);
+}
+
+void set_visible(QWidget* w, bool on) {
+  if (w->isVisibleTo(w->parentWidget()) != on) w->setVisible(on);
+}
+
+constexpr Part kAllParts[] = {Part::status,     Part::counters,   Part::tables,
+                              Part::lists,      Part::visibility, Part::indicator,
+                              Part::progress,   Part::page_buffers, Part::options,
+                              Part::engines};
+
+}  // namespace
+
+void MainWindow::changed(Part part, bool at_once) {
+  if (at_once) {
+    show_part(part);
+    // Painted now, not at the next turn of the event loop.
+    if (part == Part::counters) {
+      textbox_pages_->repaint();
+      textbox_links_->repaint();
+      Textbox_skipped_->repaint();
+    } else if (part == Part::indicator) {
+      Picture2_->repaint();
+    } else if (part == Part::status) {
+      textbox_status_->repaint();
+    }
+    return;
+  }
+  dirty_.insert(part);
+  schedule_flush();
+}
+
+void MainWindow::schedule_flush() {
+  if (!flush_timer_.isActive()) flush_timer_.start();
+}
+
+void MainWindow::flush() {
+  std::set<Part> parts;
+  parts.swap(dirty_);
+  for (Part p : parts) show_part(p);
+}
+
+void MainWindow::sync_from_session() {
+  dirty_.clear();
+  for (Part p : kAllParts) show_part(p);
+}
+
+void MainWindow::show_part(Part part) {
+  switch (part) {
+    case Part::status: show_status(); break;
+    case Part::counters: show_counters_now(); break;
+    case Part::tables: show_tables(); break;
+    case Part::lists: show_lists(); break;
+    case Part::visibility: show_visibility(); break;
+    case Part::indicator: show_indicator(); break;
+    case Part::progress: show_progress(); break;
+    case Part::page_buffers: show_page_buffers(); break;
+    case Part::options: show_options(); break;
+    case Part::engines: show_engines(); break;
+  }
+}
+
+void MainWindow::show_status() {
+  if (windowTitle() != to_q(s_.caption)) setWindowTitle(to_q(s_.caption));
+  set_text(textbox_status_, s_.textbox_status);
+}
+
+void MainWindow::show_counters_now() {
+  set_text(textbox_pages_, s_.textbox_pages);
+  set_text(textbox_links_, s_.textbox_links);
+  set_text(Textbox_skipped_, s_.Textbox_skipped);
+}
+
+void MainWindow::show_tables() {
+  listbox_links_->show_box(s_.listbox_links);
+  listbox_skipped_->show_box(s_.listbox_skipped);
+}
+
+void MainWindow::show_lists() {
+  List1_->show_box(s_.List1);
+  List2_->show_box(s_.List2);
+  List3_->show_box(s_.List3);
+}
+
+void MainWindow::show_visibility() {
+  {
+    QSignalBlocker block(MultiPage1_);
+    int p = s_.shown_page;
+    if (p >= 0 && p < 7 && MultiPage1_->currentIndex() != p) MultiPage1_->setCurrentIndex(p);
+    if (MultiPage1_->isTabVisible(1) != s_.Page2_tab_visible)
+      MultiPage1_->setTabVisible(1, s_.Page2_tab_visible);
+  }
+  // Hide every page's controls first, then show the one page's.
+  for (int k = 0; k < 7; ++k)
+    if (k != s_.shown_page)
+      for (QWidget* w : page_controls_[static_cast<size_t>(k)]) set_visible(w, false);
+  if (s_.shown_page >= 0 && s_.shown_page < 7)
+    for (QWidget* w : page_controls_[static_cast<size_t>(s_.shown_page)]) set_visible(w, true);
+
+  const bool cmd = s_.commands_shown;
+  for (auto [command, dummy] :
+       {std::pair{commandbutton_search_, Commanddummy_search_},
+        std::pair{Commandbutton_clear_, Commanddummy_clear_},
+        std::pair{Commandbutton_read_, Commanddummy_read_},
+        std::pair{Commandbutton_save_, Commanddummy_save_},
+        std::pair{Commandbutton_wizard_, Commanddummy_wizard_}}) {
+    set_visible(command, cmd);
+    set_visible(dummy, !cmd);
+  }
+  set_visible(Commandbutton_multisearch_, s_.Commandbutton_multisearch_visible);
+  set_visible(Commanddummy_multisearch_, !s_.Commandbutton_multisearch_visible);
+  set_visible(Picturebox_form3_, s_.Picturebox_form3_visible);
+  set_visible(Label_fase2_, s_.Label_fase2_visible);
+  for (PictureBox* logo : Picture1_) set_visible(logo, s_.Picture1_visible);
+  set_visible(Slider1_, s_.Slider1.visible);
+  // The Status page may just have come on screen.
+  if (s_.shown_page == kStatusPage) show_page_buffers();
+}
+
+void MainWindow::show_indicator() {
+  Picture2_->set_bitmap(s_.Picture2);
+  Picturebox_status_->set_bitmap(s_.Picturebox_status);
+  for (auto [timer, on] : {std::pair{Timer1_, s_.Timer1}, std::pair{Timer2_, s_.Timer2},
+                           std::pair{Timer3_, s_.Timer3}, std::pair{Timer4_, s_.Timer4}}) {
+    if (on && !timer->isActive()) timer->start();
+    if (!on && timer->isActive()) timer->stop();
+  }
+}
+
+void MainWindow::show_progress() {
+  set_bar(ProgressBar1_, s_.ProgressBar1);
+  set_bar(ProgressBar2_, s_.ProgressBar2);
+  if (Slider1_->value() != s_.Slider1.value) Slider1_->setValue(s_.Slider1.value);
+}
+
+void MainWindow::show_page_buffers() {
+  if (s_.shown_page != kStatusPage) {
+    dirty_.insert(Part::page_buffers);  // shown when the page comes on screen
+    return;
+  }
+  bool same = s_.sourceview == shown_sourceview_ && s_.sourceview2 == shown_sourceview2_;
+  if (same) return;
+  qint64 wait = kPageBufferIntervalMs - buffers_shown_.elapsed();
+  if (wait > 0) {
+    dirty_.insert(Part::page_buffers);
+    if (!flush_timer_.isActive()) flush_timer_.start(static_cast<int>(wait));
+    return;
+  }
+  if (s_.sourceview != shown_sourceview_) {
+    shown_sourceview_ = s_.sourceview;
+    sourceview_->setPlainText(to_q(shown_sourceview_));
+  }
+  if (s_.sourceview2 != shown_sourceview2_) {
+    shown_sourceview2_ = s_.sourceview2;
+    sourceview2_->setPlainText(to_q(shown_sourceview2_));
+  }
+  buffers_shown_.restart();
+}
+
+void MainWindow::show_options() {
+  set_text(textbox_search_text_display_, s_.textbox_search_text_display);
+  set_text(textbox_search_text_, s_.textbox_search_text);
+  set_text(Textbox_maxhits_, s_.Textbox_maxhits);
+  set_text(textbox_maxhost_, s_.textbox_maxhost);
+  set_text(textbox_maxhost_prio_, s_.textbox_maxhost_prio);
+  set_text(Textbox_lengte_, s_.Textbox_lengte);
+  set_text(Textbox_proxyserver_, s_.Textbox_proxyserver);
+  set_text(Textbox_proxyport_, s_.Textbox_proxyport);
+  set_text(textbox_prio_new_, s_.textbox_prio_new);
+  set_text(Textbox_notto_new_, s_.Textbox_notto_new);
+  for (size_t k = 0; k < Textbox_text_search_.size(); ++k)
+    set_text(Textbox_text_search_[k], s_.Textbox_text_search[k]);
+  for (size_t k = 0; k < Textbox_multisearch_.size(); ++k)
+    set_text(Textbox_multisearch_[k], s_.Textbox_multisearch[k]);
+  set_check(Checkbox_follow_, s_.Checkbox_follow);
+  set_check(Checkbox_check_, s_.Checkbox_check);
+  set_check(Checkbox_stayhost_, s_.Checkbox_stayhost);
+  set_check(Checkbox_clear_, s_.Checkbox_clear);
+  set_check(Checkbox_text_search_, s_.Checkbox_text_search);
+  set_check(Checkbox_or_, s_.Checkbox_or);
+  set_check(Checkbox_and_, s_.Checkbox_and);
+  set_check(Checkbox_export_title_, s_.Checkbox_export_title);
+  set_check(Checkbox_export_meta_, s_.Checkbox_export_meta);
+  set_check(Checkbox_export_href_, s_.Checkbox_export_href);
+  set_check(Checkbox_export_img_, s_.Checkbox_export_img);
+  set_check(Checkbox_export_prio_, s_.Checkbox_export_prio);
+  set_check(Checkbox_auto_, s_.Checkbox_auto);
+}
+
+void MainWindow::show_engines() {
+  for (size_t k = 0; k < Picture1_.size(); ++k) Picture1_[k]->set_bitmap(s_.Picture1[k]);
+}
+
+}  // namespace wd

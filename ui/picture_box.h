@@ -1,0 +1,31 @@
+// A picture box: shows one bitmap of the resources by number and reports clicks. A double
+// click arrives as a click followed by a double click, as the engine toggle expects.
+#pragma once
+
+#include <QLabel>
+
+namespace wd {
+
+class PictureBox : public QLabel {
+  Q_OBJECT
+  Q_PROPERTY(int bitmap READ bitmap)
+
+ public:
+  explicit PictureBox(QWidget* parent = nullptr);
+  // 0: an empty box.
+  void set_bitmap(int n);
+  int bitmap() const { return bitmap_; }
+
+ signals:
+  void clicked();
+  void double_clicked();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  int bitmap_ = -1;
+};
+
+}  // namespace wd
