@@ -1,5 +1,87 @@
 #include "core/fase2.h"
+
+#include <cmath>
+#include <string>
+
+#include "harvest/page_scanner.h"
+#include "net/fetch.h"
+
 namespace wd {
-// Placeholder until fase 2 is written.
-void fase2(Session&) {}
+
+namespace {
+
+// start = n * r + 0.5 rounded down: the first and the last row are drawn half as often.
+int draw_start(Session& s, int n) {
+  double r = s.random();
+  int start = static_cast<int>(std::floor(n * r + 0.5));
+  if (start > n) start = n;  // a generator that gives 1.0 must not point past the table
+  if (start < 0) start = 0;
+  return start;
+}
+
+// The nearest unscanned priority row, looking at start + d before start - d for d = 0, 1, ...
+int nearest_priority_row(const ListBox& links, int start) {
+  const int n = links.count() - 1;
+  for (int d = 0; start + d <= n || start - d >= 0; ++d) {
+    int after = start + d, before = start - d;
+    if (after <= n && links.checked(after) && is_unscanned(links.text(after))) return after;
+    if (before >= 0 && links.checked(before) && is_unscanned(links.text(before))) return before;
+  }
+  return start;
+}
+
+// The row that holds the followed text after the fetch. Commands run from the yields of the
+// fetch and the scan (a move, a sort, Clear) may have moved it, or removed it; the row it
+// stood at is tried first, then the whole table. An unscanned text matches only itself, so a
+// row marked in the meantime is never taken for it. -1 when it is gone.
+int find_followed(const ListBox& links, int row, const std::string& text) {
+  if (row < links.count() && links.text(row) == text) return row;
+  for (int i = 0; i < links.count(); ++i)
+    if (links.text(i) == text) return i;
+  return -1;
+}
+
+}  // namespace
+
+void fase2(Session& s) {
+  while (s.Checkbox_follow) {
+    s.Label_fase2_visible = true;
+    s.Picture1_visible = false;
+    s.show(Part::visibility);
+    if (s.multi_running || s.break_requested) return;
+
+    ListBox& links = s.listbox_links;
+    const int n = links.count() - 1;
+    int start = draw_start(s, n);
+
+    s.priority_mode = false;
+    int scanned = 0;
+    for (int i = 0; i <= n; ++i) {
+      bool unscanned = is_unscanned(links.text(i));
+      if (unscanned && links.checked(i)) s.priority_mode = true;
+      if (!unscanned) ++scanned;
+    }
+    if (scanned == n + 1) return;
+
+    if (s.priority_mode) {
+      start = nearest_priority_row(links, start);
+    } else {
+      // Nothing yields between the survey and the fetch, so a new cycle that lands on a scanned
+      // row would survey the same table again: drawing anew here gives the same rows in the
+      // same order without the repeated survey. An unscanned row exists, and the generator
+      // reaches every row, so this ends.
+      while (!is_unscanned(links.text(start))) start = draw_start(s, n);
+    }
+
+    const std::string followed = links.text(start);
+    ophalen(s, followed);
+    scan_page_links(s);
+
+    int row = find_followed(s.listbox_links, start, followed);
+    if (row < 0) continue;
+    s.link_priority = s.listbox_links.checked(row);
+    table_mark_scanned(s, row);
+  }
+}
+
 }  // namespace wd

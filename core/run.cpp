@@ -1,14 +1,206 @@
 #include "core/run.h"
 
+#include <set>
+#include <string>
+
+#include "core/fase2.h"
+#include "core/options.h"
 #include "core/status.h"
+#include "core/text.h"
+#include "engines/query.h"
+#include "engines/results_scanner.h"
+#include "harvest/page_scanner.h"
+#include "net/fetch.h"
 
 namespace wd {
 
-// Placeholder until the run driver is written.
-bool search_command(Session&) { return false; }
-bool multi_command(Session&) { return false; }
-void break_command(Session& s) { s.break_requested = true; }
-void run_search(Session&) {}
+namespace {
+
+// Holds run_in_progress for the length of one command, also when the run leaves by an
+// exception.
+class RunGuard {
+ public:
+  explicit RunGuard(Session& s) : s_(s) { s_.run_in_progress = true; }
+  ~RunGuard() { s_.run_in_progress = false; }
+  RunGuard(const RunGuard&) = delete;
+  RunGuard& operator=(const RunGuard&) = delete;
+
+ private:
+  Session& s_;
+};
+
+// The words of the search text. A blank starts the next word; a text with more than ten blanks
+// has more words than the eleven places, and the words past the last place are dropped (they
+// still reach the engines in the encoded text; they only give no host-limit override).
+void split_words(Session& s) {
+  for (std::string& w : s.search_words) w.clear();
+  size_t w = 0;
+  for (char c : s.textbox_search_text) {
+    if (c == ' ') {
+      ++w;
+      continue;
+    }
+    if (c == '+' || c == '"') continue;
+    if (w < s.search_words.size()) s.search_words[w] += c;
+  }
+}
+
+std::string encoded(const std::string& text) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    int k = code(c);
+    if (c == ' ') {
+      out += '+';
+    } else if (c == '+') {
+      out += "%2B";
+    } else if (k < 40) {
+      out += '%';
+      out += hex[k >> 4];
+      out += hex[k & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool slot_active(const Session& s, int slot) {
+  return slot < s.List3.count() && s.List3.checked(slot);
+}
+
+bool turn_over(Session& s) { return s.engine_hits >= hit_limit(s); }
+
+// One engine's turn: its templates with the repeat rule, then its chain of next pages.
+void search_engine(Session& s, int slot, std::string& next_address) {
+  status(s, "Searching " + s.engine_name[slot]);
+  s.engine_counter = s.engine_csta[slot];
+  s.engine_counter_step = s.engine_cinc[slot];
+  // Every address fetched in this turn. A next-page link that leads back to one of them (a
+  // result page that names itself, two pages that name each other) would otherwise be followed
+  // for ever while it brings no new link.
+  std::set<std::string> fetched;
+
+  const std::string* templates[] = {&s.engine_url1[slot], &s.engine_url2[slot],
+                                    &s.engine_url3[slot], &s.engine_url4[slot],
+                                    &s.engine_url5[slot]};
+  for (const std::string* t : templates) {
+    if (t->empty()) continue;
+    for (;;) {
+      std::string address = build_query_url(s, *t);
+      ophalen(s, address);
+      fetched.insert(address);
+      next_address = address;
+      scan_results_page(s, next_address);
+      if (turn_over(s)) return;
+      if (!(s.counter_used && s.new_link_found)) break;
+    }
+  }
+  while (!next_address.empty()) {
+    if (!fetched.insert(next_address).second) {
+      next_address.clear();
+      return;
+    }
+    std::string address = next_address;
+    ophalen(s, address);
+    scan_results_page(s, next_address);
+    if (turn_over(s)) return;
+  }
+}
+
+// false when a Break ended the run here (end_run has then been called).
+bool phase1(Session& s) {
+  s.Slider1.visible = true;
+  s.show(Part::visibility);
+  std::string next_address;
+  for (int slot = 0; slot < kEngineSlots; ++slot) {
+    s.engine_index = static_cast<int16_t>(slot);
+    if (s.engine_name[slot].empty()) continue;
+    if (s.break_requested) {
+      end_run(s);
+      return false;
+    }
+    s.Slider1.value = slot;
+    s.show(Part::progress);
+    s.engine_hits = 0;
+    if (!slot_active(s, slot)) continue;
+    search_engine(s, slot, next_address);
+  }
+  return true;
+}
+
+// false when there is nothing to scan and the run has ended here.
+bool buffer_branch(Session& s) {
+  if (s.sourceview.empty() && s.listbox_links.empty() && s.listbox_skipped.empty()) {
+    end_run(s);
+    return false;
+  }
+  s.priority_mode = true;
+  scan_page_links(s);
+  return true;
+}
+
+}  // namespace
+
+bool search_command(Session& s) {
+  if (s.run_in_progress) return false;
+  RunGuard guard(s);
+  s.break_requested = false;
+  s.multi_running = false;
+  run_search(s);
+  return true;
+}
+
+bool multi_command(Session& s) {
+  if (s.run_in_progress) return false;
+  RunGuard guard(s);
+  for (std::string& box : s.Textbox_multisearch) {
+    if (box.empty()) continue;
+    s.textbox_search_text = box;
+    s.multi_running = true;
+    run_search(s);
+    box.clear();
+    s.show(Part::options);
+    if (s.break_requested) return true;
+  }
+  s.textbox_search_text.clear();
+  s.multi_running = false;
+  run_search(s);
+  return true;
+}
+
+void break_command(Session& s) {
+  status(s, "Break requested .........");
+  s.break_requested = true;
+}
+
+void run_search(Session& s) {
+  if (!s.textbox_search_text.empty()) s.export_text = s.textbox_search_text_display;
+  split_words(s);
+
+  s.Page2_tab_visible = false;
+  s.Picturebox_form3_visible = true;
+  s.show(Part::visibility);
+  if (s.shown_page == 1) show_page(s, 2);  // List1 is on screen
+
+  s.break_requested = false;
+  busy(s, true);
+
+  s.textbox_search_text = encoded(s.textbox_search_text);
+  s.show(Part::options);
+  status(s, "");
+
+  bool go_on = s.textbox_search_text.empty() ? buffer_branch(s) : phase1(s);
+  if (!go_on) return;
+
+  s.Slider1.visible = false;
+  s.show(Part::visibility);
+  s.textbox_search_text.clear();
+  s.show(Part::options);
+  fase2(s);
+  end_run(s);
+}
 
 void end_run(Session& s) {
   busy(s, false);
