@@ -58,13 +58,12 @@ std::string entry_link(const std::string& text) {
   return "<li><a href=" + text + ">" + text + "</a>";
 }
 
-// The current page fields as the collector leaves them, and as they were before the export.
+// The current page fields as they were before the export.
 struct PageFields {
   std::string url, protocol, host;
   static PageFields of(const Session& s) {
     return {s.current_url, s.current_protocol, s.current_host};
   }
-  bool operator==(const PageFields&) const = default;
 };
 
 class Export {
@@ -139,7 +138,7 @@ class Export {
         s_.show(Part::tables);
         collect_export_data(s_, e.text, out_);
         collected_ = true;
-        left_by_collector_ = PageFields::of(s_);
+        if (!fields_are_from(e.text)) foreign_change_ = true;
         out_.line("</ul></p>");
       }
       out_.line("</li>");
@@ -165,6 +164,14 @@ class Export {
     }
   }
 
+  // The page fields as the collector sets them for address (resolve_link may add a "/").
+  bool fields_are_from(const std::string& address) const {
+    std::string protocol, host, pad;
+    splits_url(address, protocol, host, pad);
+    return s_.current_protocol == protocol && s_.current_host == host &&
+           (s_.current_url == address || s_.current_url == address + "/");
+  }
+
   void written_from_links(int row) {
     ++links_written_;
     last_links_row_ = row;
@@ -180,9 +187,9 @@ class Export {
     if (last_skipped_row_ >= 0) s_.listbox_skipped.current = last_skipped_row_;
     s_.show(Part::tables);
     // The export may have run from the yield of a run that is scanning a page: that page's
-    // links must go on resolving against its own address and host. Fields that something else
-    // has set since the last collection are left as they are.
-    if (collected_ && PageFields::of(s_) == left_by_collector_) {
+    // links must go on resolving against its own address and host. When a command in the
+    // collector's yields has set the fields to a page of its own, they stay.
+    if (collected_ && !foreign_change_) {
       s_.current_url = before_.url;
       s_.current_protocol = before_.protocol;
       s_.current_host = before_.host;
@@ -193,8 +200,8 @@ class Export {
   ReportWriter& out_;
   const bool info_wanted_;
   const PageFields before_;
-  PageFields left_by_collector_;
   bool collected_ = false;
+  bool foreign_change_ = false;
   // More than a 16-bit count: a report of every entry of two long tables counts them all.
   long links_written_ = 0;
   int last_links_row_ = -1;
