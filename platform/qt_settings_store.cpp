@@ -60,8 +60,8 @@ QtSettingsStore::QtSettingsStore(const std::string& path)
           QSettings::IniFormat)) {
   const QString file = settings_->fileName();
   QFileInfo info(file);
-  // A file that exists but cannot be read would be overwritten by the first write with only the
-  // values written since: the store leaves it alone instead and refuses every change.
+  // A file that exists but cannot be read holds the user's settings all the same: the store
+  // never touches it, and every change says that it was refused rather than seeming to succeed.
   if (info.exists() && !info.isReadable()) {
     refuse_changes_ = true;
     return;

@@ -195,6 +195,7 @@ TEST_F(StartUpThroughTheStore, AnUnreadableFileIsNeitherReadNorOverwritten) {
   ASSERT_EQ(chmod(file_.c_str(), S_IWUSR), 0);
   session([](Session& s) {
     EXPECT_EQ(s.textbox_status, "Ready");
+    EXPECT_FALSE(s.settings->write("option", "maxhits", "9"));
     save_options(s);
   });
   ASSERT_EQ(chmod(file_.c_str(), S_IRUSR | S_IWUSR), 0);
