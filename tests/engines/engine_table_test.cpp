@@ -40,7 +40,8 @@ TEST(BuiltinEngines, HoldTheEightRows) {
   EXPECT_EQ(rows[4].next.size(), 28u);
   EXPECT_EQ(rows[4].veri, "pagenum");
   for (size_t i = 0; i < 8; ++i) {
-    if (i != 4) EXPECT_EQ(rows[i].next + rows[i].veri, "") << names[i];
+    if (i == 4) continue;
+    EXPECT_EQ(rows[i].next + rows[i].veri, "") << names[i];
   }
 }
 
