@@ -1,0 +1,77 @@
+// The Open dialog `Openfile`: a web address or a local work file to start a run from. Both of its
+// handlers end in the Search command and then close the dialog, so the whole run happens inside
+// the handler.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+#include "core/session.h"
+
+class QComboBox;
+class QFileSystemModel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QTreeView;
+
+namespace wd {
+
+class MainWindow;
+
+// What the dialogs need of the main window, so that they do not depend on its class.
+struct DialogHost {
+  QWidget* window = nullptr;  // parent of the dialogs; holds the option controls by name
+  Session* session = nullptr;
+  std::function<void()> search;  // the Search command exactly as its button runs it
+  std::function<void()> sync;    // shows the whole session state on the window's controls
+};
+
+class OpenDialog : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit OpenDialog(DialogHost host);
+
+  // The folder the file list shows (absolute, as the folder list holds it).
+  QString folder() const { return folder_; }
+  bool running() const { return running_; }
+  // Moves the folder list, and with it the file list, to path.
+  void set_folder(const QString& path);
+  // The two handlers, also reached from the keyboard and the mouse.
+  void open_address();
+  void open_file(const QString& file_name);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void fill_files();
+  void fill_drives();
+  void drive_chosen(int index);
+  void finish_run();
+
+  DialogHost host_;
+  QString folder_;
+  bool running_ = false;  // a handler's run is going; the dialog must outlive it
+  QLineEdit* Text1_ = nullptr;
+  QTreeView* Dir1_ = nullptr;
+  QFileSystemModel* dir_model_ = nullptr;
+  QListWidget* File1_ = nullptr;
+  QComboBox* Drive1_ = nullptr;
+};
+
+// Shows the dialog without making it modal. A dialog already open is brought to the front
+// instead of a second one: the form exists once, as the Read command always found it.
+OpenDialog* show_open_dialog(const DialogHost& host);
+
+// The main window as the dialogs see it.
+DialogHost dialog_host(MainWindow& w);
+
+// The folder list's start: the output folder under the working folder; the working folder when
+// the output folder is missing (start-up makes it, a user may have removed it since).
+QString open_dialog_start_folder();
+
+}  // namespace wd
