@@ -1,0 +1,284 @@
+// The admission rules decide by indexes over the selected table and the host table. Here every
+// decision is compared with a plain scan written straight from the rules: every position of the
+// address against every text, every row of Listbox_links2, every stored host, over thousands
+// of random short links from a small alphabet (so that duplicates and prefix matches are
+// common) while the tables are changed between the admissions.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/numbers.h"
+#include "core/options.h"
+#include "core/session.h"
+#include "core/text.h"
+#include "harvest/admission.h"
+#include "net/address.h"
+
+namespace wd {
+namespace {
+
+enum class Where { nowhere, selected, skipped };
+
+struct Outcome {
+  Where where = Where::nowhere;
+  std::string text;
+  bool checked = false;
+  bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+  const char* names[] = {"nowhere", "selected", "skipped"};
+  return os << names[static_cast<int>(o.where)] << " \"" << o.text << "\" "
+            << (o.checked ? "checked" : "clear");
+}
+
+// The host table as the rules keep it: a list searched from its first entry.
+struct PlainHosts {
+  std::vector<std::string> hosts;
+  std::vector<long long> hits;
+};
+
+bool plain_occurs(const std::string& address, const std::string& text) {
+  for (size_t i = 1; i <= address.size(); ++i)
+    if (lcase(mid(address, static_cast<long long>(i), static_cast<long long>(text.size()))) ==
+        lcase(text))
+      return true;
+  return false;
+}
+
+bool plain_any_checked(const ListBox& list, const std::string& address) {
+  for (size_t i = 1; i <= address.size(); ++i)
+    for (const Entry& e : list.entries)
+      if (e.checked && lcase(mid(address, static_cast<long long>(i),
+                                 static_cast<long long>(e.text.size()))) == lcase(e.text))
+        return true;
+  return false;
+}
+
+// How often each duplicate test decided, to show that the random tables reach them.
+struct Decided {
+  int by_prefix_only = 0;     // a prefix duplicate, no exact one, refused a link
+  int by_exact_priority = 0;  // an exact duplicate refused a priority link
+  int by_limit = 0;           // the host limit refused a link
+};
+
+// The rules, step by step, without any index. Changes only `hosts` and `decided`.
+Outcome plain_admission(Session& s, const std::string& link_text, PlainHosts& hosts,
+                        Decided& decided) {
+  std::string address = resolve_link(s, link_text);
+  std::string protocol, host, pad;
+  splits_url(address, protocol, host, pad);
+  bool priority = false;
+  const auto refused = [&](const std::string& text, bool checked) {
+    return s.Checkbox_clear ? Outcome{Where::skipped, text, checked} : Outcome{};
+  };
+
+  if (s.Checkbox_stayhost && lcase(host) != lcase(s.current_host)) return refused(address, false);
+  if (!s.Checkbox_text_search && plain_any_checked(s.List1, address)) priority = true;
+  bool skip = plain_any_checked(s.List2, address);
+
+  long long limit = s.priority_mode ? host_limit_prio(s) : host_limit(s);
+  if (read_number(mid(host, 1, 3)) && read_number(mid(host, 5, 3))) limit = 1;
+  bool limited = false, found = false;
+  for (size_t i = 0; i < hosts.hosts.size() && !found; ++i) {
+    if (lcase(hosts.hosts[i]) == lcase(host)) {
+      found = true;
+      limited = limit <= ++hosts.hits[i];
+    }
+  }
+  if (!found && hosts.hosts.size() < 1000) {
+    hosts.hosts.push_back(host);
+    hosts.hits.push_back(1);
+  }
+
+  const int32_t L = compare_length(s);
+  bool exact = false, prefix = false;
+  for (const Entry& row : s.Listbox_links2.entries) {
+    if (lcase(row.text) == lcase(address)) exact = true;
+    if (lcase(left(row.text, L)) == lcase(left(address, L))) prefix = true;
+  }
+
+  bool admit = false;
+  const std::string tail = lcase(right(address, 4));
+  if (!exact && (tail == ".zip" || tail == ".exe")) {
+    admit = true;
+    address = marked(address);
+  } else {
+    if (tail == ".gif" || tail == ".jpg") skip = true;
+    bool word = false;
+    if (!skip)
+      for (const std::string& w : s.search_words)
+        if (!w.empty() && plain_occurs(address, w)) word = true;
+    admit = word || (!skip && !limited);
+    if (!word && !skip && limited && !(priority ? exact : prefix)) ++decided.by_limit;
+  }
+  if (admit && !priority && prefix && !exact) ++decided.by_prefix_only;
+  if (admit && priority && exact) ++decided.by_exact_priority;
+  if (priority ? exact : prefix) admit = false;
+  return admit ? Outcome{Where::selected, address, priority} : refused(address, priority);
+}
+
+class Random {
+ public:
+  explicit Random(unsigned seed) : gen_(seed) {}
+  int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(gen_); }
+  bool chance(double p) { return std::bernoulli_distribution(p)(gen_); }
+  template <typename T>
+  const T& pick(const std::vector<T>& v) {
+    return v[static_cast<size_t>(below(static_cast<int>(v.size())))];
+  }
+  std::string word(const std::string& alphabet, int max_len) {
+    std::string w;
+    for (int n = below(max_len + 1); n > 0; --n)
+      w += alphabet[static_cast<size_t>(below(static_cast<int>(alphabet.size())))];
+    return w;
+  }
+  std::mt19937& gen() { return gen_; }
+
+ private:
+  std::mt19937 gen_;
+};
+
+std::string random_link(Random& r) {
+  static const std::vector<std::string> hosts = {"a",  "b",       "ab",          "A",
+                                                 "aB", "1.2.3.4", "12.34.56.78", "cur.example"};
+  static const std::vector<std::string> tails = {"",     "",     "",     "",    ".zip",
+                                                 ".ZIP", ".exe", ".gif", ".JPG"};
+  std::string host = r.chance(0.4) ? "h" + std::to_string(r.below(2500)) : r.pick(hosts);
+  std::string path = r.word("aAb/.", 5) + r.pick(tails);
+  switch (r.below(6)) {
+    case 0:
+      return path;  // relative to the current page
+    case 1:
+      return "\"HTTP://" + host + "/" + path + "\" x";
+    default:
+      return "http://" + host + "/" + path;
+  }
+}
+
+void random_options(Session& s, Random& r) {
+  static const std::vector<std::string> lengths = {"0",  "1",  "7",  "8",    "9",  "10", "11",
+                                                   "12", "14", "35", "1000", "-1", "x"};
+  static const std::vector<std::string> maxhost = {"1", "2", "3", "5", "50", "many"};
+  static const std::vector<std::string> words = {"", "", "ab", "b.", "Zip"};
+  if (r.chance(0.3)) s.Textbox_lengte = r.pick(lengths);
+  if (r.chance(0.1)) s.textbox_maxhost = r.pick(maxhost);
+  if (r.chance(0.1)) s.textbox_maxhost_prio = r.pick(maxhost);
+  if (r.chance(0.1)) s.priority_mode = r.chance(0.5);
+  if (r.chance(0.05)) s.Checkbox_stayhost = r.chance(0.3);
+  if (r.chance(0.05)) s.Checkbox_clear = r.chance(0.8);
+  if (r.chance(0.1)) s.List1.entries[static_cast<size_t>(r.below(s.List1.count()))].checked ^= 1;
+  if (r.chance(0.1)) s.List2.entries[static_cast<size_t>(r.below(s.List2.count()))].checked ^= 1;
+  if (r.chance(0.05)) s.search_words[static_cast<size_t>(r.below(3))] = r.pick(words);
+}
+
+void random_table_change(Session& s, Random& r) {
+  const int links = s.listbox_links.count();
+  const int skipped = s.listbox_skipped.count();
+  switch (r.below(9)) {
+    case 0:
+      if (links) table_remove(s, Table::links, r.below(links));
+      break;
+    case 1:
+      if (skipped) table_remove(s, Table::skipped, r.below(skipped));
+      break;
+    case 2:
+      if (links) table_mark_scanned(s, r.below(links));
+      break;
+    case 3:
+    case 4:
+      if (links) {  // down into the skipped table
+        const int row = r.below(links);
+        Entry e = s.listbox_links.entries[static_cast<size_t>(row)];
+        table_remove(s, Table::links, row);
+        table_append(s, Table::skipped, e.text, e.checked, true);
+      }
+      break;
+    case 5:
+    case 6:
+      if (skipped) {  // up into the selected table
+        const int row = r.below(skipped);
+        Entry e = s.listbox_skipped.entries[static_cast<size_t>(row)];
+        table_remove(s, Table::skipped, row);
+        table_append(s, Table::links, e.text, e.checked, true);
+      }
+      break;
+    case 7: {
+      std::vector<Entry> order = s.listbox_links.entries;
+      std::shuffle(order.begin(), order.end(), r.gen());
+      table_reorder(s, Table::links, order);
+      break;
+    }
+    case 8:
+      if (r.chance(0.05))
+        tables_clear(s);
+      else if (r.chance(0.2))
+        skipped_clear(s);
+      break;
+  }
+}
+
+void expect_same_hosts(const Session& s, const PlainHosts& plain) {
+  ASSERT_EQ(static_cast<size_t>(s.host_count), plain.hosts.size());
+  for (size_t i = 0; i < plain.hosts.size(); ++i) {
+    ASSERT_EQ(s.host_table[i + 1], plain.hosts[i]) << "entry " << i + 1;
+    ASSERT_EQ(s.host_hits[i + 1], std::to_string(plain.hits[i])) << "entry " << i + 1;
+  }
+}
+
+TEST(AdmissionDifferential, IndexedDecisionsEqualThePlainScan) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Random r(seed);
+    Session s;
+    s.current_url = "http://cur.example/dir/page.htm";
+    s.current_host = "cur.example";
+    s.Textbox_lengte = "10";
+    s.textbox_maxhost = "3";
+    s.textbox_maxhost_prio = "5";
+    s.List1.entries = {{"a", false}, {"ab", false}, {"/b", true}, {"", false}, {"zip", false}};
+    s.List2.entries = {{"bb", true}, {"a.", false}, {"/A", false}};
+    PlainHosts plain;
+    int admitted = 0, refused = 0;
+    Decided decided;
+
+    for (int n = 0; n < 8000; ++n) {
+      random_options(s, r);
+      if (r.chance(0.25)) random_table_change(s, r);
+      const std::string link = random_link(r);
+
+      const size_t hosts_before = plain.hosts.size();
+      const Outcome expected = plain_admission(s, link, plain, decided);
+      const int links_before = s.listbox_links.count();
+      const int skipped_before = s.listbox_skipped.count();
+      admit_link(s, link);
+
+      Outcome actual;
+      if (s.listbox_links.count() > links_before)
+        actual = {Where::selected, s.listbox_links.entries.back().text,
+                  s.listbox_links.entries.back().checked};
+      else if (s.listbox_skipped.count() > skipped_before)
+        actual = {Where::skipped, s.listbox_skipped.entries.back().text,
+                  s.listbox_skipped.entries.back().checked};
+      ASSERT_EQ(actual, expected) << "link " << n << ": " << link << " lengte " << s.Textbox_lengte;
+      ASSERT_EQ(s.Listbox_links2.entries, s.listbox_links.entries);
+      if (n % 50 == 0 || plain.hosts.size() != hosts_before) expect_same_hosts(s, plain);
+      admitted += expected.where == Where::selected;
+      refused += expected.where != Where::selected;
+    }
+    expect_same_hosts(s, plain);
+    // The random tables must really have exercised both sides and the full host table.
+    EXPECT_GT(admitted, 400);
+    EXPECT_GT(refused, 400);
+    EXPECT_GT(decided.by_prefix_only, 50);
+    EXPECT_GT(decided.by_exact_priority, 20);
+    EXPECT_GT(decided.by_limit, 100);
+    EXPECT_EQ(s.host_count, 1000);
+  }
+}
+
+}  // namespace
+}  // namespace wd
