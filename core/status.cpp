@@ -47,8 +47,11 @@ void net_put(Session& s, int waarde) {
 namespace {
 
 // The picture after frame in cycle; 0 starts the cycle; a frame outside it changes nothing.
+// A tick of a timer that is off (one already queued when net_put stopped it) shows nothing, so
+// the picture at rest stays.
 template <size_t N>
-void tick(Session& s, int16_t& frame, const std::array<int16_t, N>& cycle) {
+void tick(Session& s, bool timer_on, int16_t& frame, const std::array<int16_t, N>& cycle) {
+  if (!timer_on) return;
   int16_t next = 0;
   if (frame == 0) {
     next = cycle[0];
@@ -64,9 +67,9 @@ void tick(Session& s, int16_t& frame, const std::array<int16_t, N>& cycle) {
 
 }  // namespace
 
-void timer1_tick(Session& s) { tick<4>(s, s.send_frame, {18, 21, 22, 23}); }
-void timer2_tick(Session& s) { tick<4>(s, s.receive_frame, {19, 23, 22, 21}); }
-void timer3_tick(Session& s) { tick<2>(s, s.work_frame, {24, 25}); }
+void timer1_tick(Session& s) { tick<4>(s, s.Timer1, s.send_frame, {18, 21, 22, 23}); }
+void timer2_tick(Session& s) { tick<4>(s, s.Timer2, s.receive_frame, {19, 23, 22, 21}); }
+void timer3_tick(Session& s) { tick<2>(s, s.Timer3, s.work_frame, {24, 25}); }
 
 void show_page(Session& s, int p) {
   s.shown_page = (p >= 0 && p <= 6) ? p : -1;
