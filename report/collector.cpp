@@ -82,9 +82,8 @@ void collect_export_data(Session& s, const std::string& address, ReportWriter& o
   status(s, "Reading export data " + address);
 
   Socket* socket = s.Socket3.get();
-  if (socket &&
-      open_request(s, *socket, s.sourceview3, host, pad, /*for_fetch=*/false) ==
-          RequestOutcome::sent) {
+  if (socket && open_request(s, *socket, s.sourceview3, host, pad, /*for_fetch=*/false) ==
+                    RequestOutcome::sent) {
     net_put(s, 19);
     read_page(s, *socket);
     net_put(s, 17);

@@ -181,10 +181,10 @@ class Export {
   void finish() {
     if (last_links_row_ >= 0 && last_links_row_ < s_.listbox_links.count()) {
       s_.listbox_links.current = last_links_row_;
-      if (last_links_row_ < s_.Listbox_links2.count())
-        s_.Listbox_links2.current = last_links_row_;
+      if (last_links_row_ < s_.Listbox_links2.count()) s_.Listbox_links2.current = last_links_row_;
     }
-    if (last_skipped_row_ >= 0) s_.listbox_skipped.current = last_skipped_row_;
+    if (last_skipped_row_ >= 0 && last_skipped_row_ < s_.listbox_skipped.count())
+      s_.listbox_skipped.current = last_skipped_row_;
     s_.show(Part::tables);
     // The export may have run from the yield of a run that is scanning a page: that page's
     // links must go on resolving against its own address and host. When a command in the

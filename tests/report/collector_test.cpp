@@ -47,18 +47,20 @@ TEST_F(MaskTagsTest, TitleAndMetaWindowsAreMaskedUpToTheFirstClosingTag) {
 }
 
 TEST_F(MaskTagsTest, LinkWindowsGiveTheResolvedAddress) {
-  const V a_htm = {"<li>", "<a href=\"http://host/dir/a.htm\" > http://host/dir/a.htm</a>", "</li>"};
+  const V a_htm = {"<li>", "<a href=\"http://host/dir/a.htm\" > http://host/dir/a.htm</a>",
+                   "</li>"};
   struct Case {
     const char* window;
     V expected;
   } cases[] = {
       {"href=\"a.htm\">Home</a>", a_htm},
       {"href=a.htm>Home</a>", a_htm},
-      {"href=a.htm#part>Home</a>", a_htm},     // the fragment is cut
+      {"href=a.htm#part>Home</a>", a_htm},  // the fragment is cut
       {"href=\"a.htm#part\">", a_htm},
       {" src=\"a.htm\" width=1>", a_htm},
       {" src=a.htm alt=x>", a_htm},
-      {"href=http://other/b.htm>", {"<li>", "<a href=\"http://other/b.htm\" > http://other/b.htm</a>", "</li>"}},
+      {"href=http://other/b.htm>",
+       {"<li>", "<a href=\"http://other/b.htm\" > http://other/b.htm</a>", "</li>"}},
   };
   for (const Case& c : cases) EXPECT_EQ(mask(c.window), c.expected) << c.window;
 }
@@ -106,18 +108,20 @@ TEST_F(CollectorTest, TitleInCapitalsIsNotGathered) {
 
 TEST_F(CollectorTest, AnchorAndLinkElementAreBothGathered) {
   s_.Checkbox_export_href = true;
-  EXPECT_EQ(collect("<link rel=stylesheet href=\"s.css\"><a href=a.htm>A</a>"),
-            (V{"<li>", "<a href=\"http://site.example/dir/s.css\" > http://site.example/dir/s.css</a>",
-               "</li>", "<li>",
-               "<a href=\"http://site.example/dir/a.htm\" > http://site.example/dir/a.htm</a>",
-               "</li>"}));
+  EXPECT_EQ(
+      collect("<link rel=stylesheet href=\"s.css\"><a href=a.htm>A</a>"),
+      (V{"<li>", "<a href=\"http://site.example/dir/s.css\" > http://site.example/dir/s.css</a>",
+         "</li>", "<li>",
+         "<a href=\"http://site.example/dir/a.htm\" > http://site.example/dir/a.htm</a>",
+         "</li>"}));
 }
 
 TEST_F(CollectorTest, SourceAfterABlankIsFoundAndAfterALineBreakNot) {
   s_.Checkbox_export_img = true;
-  EXPECT_EQ(collect("<img src=\"p.gif\"><img\nsrc=\"q.gif\"><img\r\nsrc=r.gif>"),
-            (V{"<li>", "<a href=\"http://site.example/dir/p.gif\" > http://site.example/dir/p.gif</a>",
-               "</li>"}));
+  EXPECT_EQ(
+      collect("<img src=\"p.gif\"><img\nsrc=\"q.gif\"><img\r\nsrc=r.gif>"),
+      (V{"<li>", "<a href=\"http://site.example/dir/p.gif\" > http://site.example/dir/p.gif</a>",
+         "</li>"}));
 }
 
 TEST_F(CollectorTest, EachKeyNeedsItsOwnBoxAndEachFindGivesItsOwnLines) {
@@ -135,7 +139,8 @@ TEST_F(CollectorTest, ScannedEntryResolvesAgainstTheAddressAsStored) {
   s_.Checkbox_export_href = true;
   V lines = collect("<a href=a.htm>", "Http://site.example/dir/page.htm");
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1], "<a href=\"Http://site.example/dir/a.htm\" > Http://site.example/dir/a.htm</a>");
+  EXPECT_EQ(lines[1],
+            "<a href=\"Http://site.example/dir/a.htm\" > Http://site.example/dir/a.htm</a>");
 }
 
 TEST_F(CollectorTest, UnreachableHostLeavesNothingAndTheReadingStatus) {

@@ -82,7 +82,9 @@ TEST_F(ExportInfoTest, PriorityEntriesGetTheirPageInformation) {
   const std::string report = test::read_file("output/.htm");
   const std::string expected =
       "<ul>\r\n"
-      "<li><a href=" + kInfo + ">" + kInfo + "</a>\r\n"
+      "<li><a href=" +
+      kInfo + ">" + kInfo +
+      "</a>\r\n"
       "<p><ul>\r\n"
       "<li>#title#Info#</li>\r\n"
       "<li>\r\n"
@@ -90,14 +92,17 @@ TEST_F(ExportInfoTest, PriorityEntriesGetTheirPageInformation) {
       "</li>\r\n"
       "</ul></p>\r\n"
       "</li>\r\n"
-      "<li><a href=" + kOther + ">" + kOther + "</a>\r\n"
+      "<li><a href=" +
+      kOther + ">" + kOther +
+      "</a>\r\n"
       "<p><ul>\r\n"
       "<li>#title#Other#</li>\r\n"
       "</ul></p>\r\n"
       "</li>\r\n"
       "</ul>\r\n";
   EXPECT_NE(report.find(expected), std::string::npos) << report;
-  EXPECT_EQ(server_.requests(), (std::vector<std::string>{"GET /info.htm\r\n", "GET /other.htm\r\n"}));
+  EXPECT_EQ(server_.requests(),
+            (std::vector<std::string>{"GET /info.htm\r\n", "GET /other.htm\r\n"}));
   EXPECT_EQ(s_.textbox_status, "4 links written");
 }
 
@@ -170,6 +175,22 @@ TEST_F(ExportInfoTest, TicksDuringTheAutomaticExportOnlyCount) {
   EXPECT_EQ(launcher_.commands.size(), 1u);
   timer4_tick(s_);
   EXPECT_EQ(launcher_.commands.size(), 2u);
+}
+
+// The user clears the tables while the first entry's page is read: the export writes what is
+// left and ends as usual.
+TEST_F(ExportInfoTest, TablesClearedDuringTheGathering) {
+  tables();
+  s_.listbox_skipped.current = 0;
+  once_when([] { return true; }, [this] { tables_clear(s_); });
+  EXPECT_EQ(export_command(s_), "output/.htm");
+  const std::string report = test::read_file("output/.htm");
+  EXPECT_NE(report.find("<li>#title#Info#</li>"), std::string::npos);
+  EXPECT_EQ(report.find(kOther), std::string::npos);
+  EXPECT_EQ(report.find(kSkipped), std::string::npos);
+  EXPECT_EQ(s_.textbox_status, "1 links written");
+  EXPECT_EQ(s_.listbox_links.current, -1);
+  EXPECT_EQ(s_.listbox_skipped.current, -1);
 }
 
 // A run is scanning a page when the export runs from its yield: the rest of that page must

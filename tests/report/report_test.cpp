@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 // through the path the compiler was given when the program is run by hand).
 std::string golden(const std::string& name) {
   const char* src = std::getenv("WENDREL_SOURCE_DIR");
-  std::string dir = src ? std::string(src) + "/tests/report"
-                        : fs::path(__FILE__).parent_path().string();
+  std::string dir =
+      src ? std::string(src) + "/tests/report" : fs::path(__FILE__).parent_path().string();
   std::string path = dir + "/golden/" + name;
   EXPECT_TRUE(fs::exists(path)) << path;
   return test::read_file(path);
@@ -129,20 +129,17 @@ TEST_P(ReportNameTest, NameOrFallback) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, ReportNameTest,
-    ::testing::Values(NameCase{"\"Red apple\"", "", "output/Redapple.htm"},
-                      NameCase{"what?", "", "output/scan_0905.htm"},
-                      NameCase{"a*b", "", "output/scan_0905.htm"},
-                      NameCase{"a|b", "", "output/scan_0905.htm"},
-                      NameCase{"<b>", "", "output/scan_0905.htm"},
-                      NameCase{"tab\there", "", "output/scan_0905.htm"},
-                      NameCase{"nofolder/x", "", "output/scan_0905.htm"},
-                      NameCase{"sub/x", "sub", "output/sub/x.htm"},
-                      NameCase{"sub\\x", "sub", "output/sub/x.htm"},
-                      NameCase{"http://host/a", "http/host", "output/http//host/a.htm"},
-                      NameCase{"../x", "", "output/scan_0905.htm"},
-                      NameCase{"sub/../../x", "sub", "output/scan_0905.htm"},
-                      NameCase{"..\\..\\x", "", "output/scan_0905.htm"},
-                      NameCase{"..", "", "output/...htm"}));
+    ::testing::Values(
+        NameCase{"\"Red apple\"", "", "output/Redapple.htm"},
+        NameCase{"what?", "", "output/scan_0905.htm"}, NameCase{"a*b", "", "output/scan_0905.htm"},
+        NameCase{"a|b", "", "output/scan_0905.htm"}, NameCase{"<b>", "", "output/scan_0905.htm"},
+        NameCase{"tab\there", "", "output/scan_0905.htm"},
+        NameCase{"nofolder/x", "", "output/scan_0905.htm"},
+        NameCase{"sub/x", "sub", "output/sub/x.htm"}, NameCase{"sub\\x", "sub", "output/sub/x.htm"},
+        NameCase{"http://host/a", "http/host", "output/http//host/a.htm"},
+        NameCase{"../x", "", "output/scan_0905.htm"},
+        NameCase{"sub/../../x", "sub", "output/scan_0905.htm"},
+        NameCase{"..\\..\\x", "", "output/scan_0905.htm"}, NameCase{"..", "", "output/...htm"}));
 
 // A search text that climbs out of output/ must not write a file anywhere above it.
 TEST_F(ExportTest, SearchTextClimbingOutOfOutputTakesTheFallback) {
@@ -202,8 +199,7 @@ TEST_F(ExportTest, TimerTicksExportAtTheFifthTenthAndFifteenthTick) {
     timer4_tick(s_);
     reports_after_tick.push_back(launcher_.commands.size());
   }
-  EXPECT_EQ(reports_after_tick,
-            (std::vector<size_t>{0, 0, 0, 0, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 3}));
+  EXPECT_EQ(reports_after_tick, (std::vector<size_t>{0, 0, 0, 0, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 3}));
   EXPECT_EQ(s_.export_minutes, 0);
   EXPECT_TRUE(fs::is_regular_file("output/.htm"));
 }
