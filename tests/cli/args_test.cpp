@@ -1,0 +1,102 @@
+// The command line: what is refused (and how the refusal is worded), and what a good line
+// becomes.
+#include "cli/args.h"
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+
+namespace wd::cli {
+namespace {
+
+std::vector<std::string> line(std::vector<std::string> words) {
+  words.insert(words.begin(), "wendrel-cli");
+  return words;
+}
+
+struct Refused {
+  std::vector<std::string> words;
+  std::string message;
+};
+
+TEST(Arguments, RefusesWithAMessageNamingTheProblem) {
+  const std::vector<Refused> cases = {
+      {{}, "no command given (search, multi, open, read or save)"},
+      {{"--bogus", "save"}, "unknown option --bogus"},
+      {{"--maxhits=5", "save"}, "unknown option --maxhits=5"},
+      {{"fetch", "x"}, "unknown command fetch"},
+      {{"search"}, "command search needs one argument"},
+      {{"search", "a", "b"}, "command search takes one argument, not more"},
+      {{"open"}, "command open needs one argument"},
+      {{"read"}, "command read needs one argument"},
+      {{"save", "x"}, "command save takes no argument"},
+      {{"multi"}, "command multi needs at least one text"},
+      {{"multi", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"},
+       "command multi takes at most ten texts"},
+      {{"--maxhits"}, "option --maxhits needs an argument"},
+      {{"save", "--maxhits"}, "command save takes no argument"},
+      {{"--json"}, "option --json needs an argument"},
+      {{"--log", "", "save"}, "option --log needs a file name"},
+      {{"--engine-on", "11", "save"}, "option --engine-on: slot '11' is outside 0..10"},
+      {{"--engine-off", "-1", "save"}, "option --engine-off: slot '-1' is outside 0..10"},
+      {{"--engine-off", "+3", "save"}, "option --engine-off: slot '+3' is outside 0..10"},
+      {{"--engine-on", "", "save"}, "option --engine-on: slot '' is outside 0..10"},
+      {{"--connect-to", "host:127.0.0.1", "save"},
+       "malformed --connect-to rule 'host:127.0.0.1' (expected HOST:ADDR:PORT)"},
+      {{"--connect-to", "host:localhost:80", "save"},
+       "malformed --connect-to rule 'host:localhost:80' (expected HOST:ADDR:PORT)"},
+      {{"--connect-to", "host:127.0.0.1:99999", "save"},
+       "malformed --connect-to rule 'host:127.0.0.1:99999' (expected HOST:ADDR:PORT)"},
+      {{"--text-search", "a", "--text-search", "b", "--text-search", "c", "--text-search", "d",
+        "--text-search", "e", "--text-search", "f", "save"},
+       "more than five --text-search terms"},
+  };
+  for (const Refused& c : cases) {
+    ParseResult r = parse_arguments(line(c.words));
+    EXPECT_EQ(r.error, c.message) << ::testing::PrintToString(c.words);
+  }
+}
+
+TEST(Arguments, KeepsTheOptionsInTheirOrderAndTheTextsAsGiven) {
+  ParseResult r = parse_arguments(
+      line({"--maxhits", "-3", "--no-follow", "--follow", "--engine-off", "10", "--text-search",
+            "", "--connect-to", "A.test:127.0.0.1:81", "--connect-to", "*:127.0.0.1:9",
+            "--json", "-", "--log", "l.txt", "--quiet", "--no-export", "--no-auto-export",
+            "multi", "--and", "two words", ""}));
+  ASSERT_EQ(r.error, "");
+  const Arguments& a = r.args;
+  EXPECT_EQ(a.command, Command::multi);
+  EXPECT_EQ(a.texts, (std::vector<std::string>{"--and", "two words", ""}));
+  ASSERT_EQ(a.settings.size(), 6u);
+  EXPECT_EQ(a.settings[0].kind, Setting::maxhits);
+  EXPECT_EQ(a.settings[0].text, "-3");  // a value may look like an option
+  EXPECT_EQ(a.settings[1].kind, Setting::no_follow);
+  EXPECT_EQ(a.settings[2].kind, Setting::follow);
+  EXPECT_EQ(a.settings[3].kind, Setting::engine_off);
+  EXPECT_EQ(a.settings[3].slot, 10);
+  EXPECT_EQ(a.settings[4].kind, Setting::text_search);
+  EXPECT_EQ(a.settings[5].kind, Setting::no_auto_export);
+  EXPECT_EQ(a.connect_rules,
+            (std::vector<std::string>{"A.test:127.0.0.1:81", "*:127.0.0.1:9"}));
+  EXPECT_EQ(a.json_path, "-");
+  EXPECT_EQ(a.log_path, "l.txt");
+  EXPECT_TRUE(a.quiet);
+  EXPECT_TRUE(a.no_export);
+  EXPECT_FALSE(a.auto_export());
+}
+
+TEST(Arguments, HelpAndVersionNeedNoCommand) {
+  EXPECT_EQ(parse_arguments(line({"--version"})).args.command, Command::version);
+  EXPECT_EQ(parse_arguments(line({"--help"})).args.command, Command::help);
+  EXPECT_EQ(parse_arguments(line({"--maxhits", "3", "--help", "--bogus"})).args.command,
+            Command::help);
+  ParseResult ten = parse_arguments(line({"multi", "1", "2", "3", "4", "5", "6", "7", "8", "9",
+                                          "10"}));
+  EXPECT_EQ(ten.error, "");
+  EXPECT_EQ(ten.args.texts.size(), 10u);
+  EXPECT_TRUE(parse_arguments(line({"save"})).args.auto_export());
+}
+
+}  // namespace
+}  // namespace wd::cli

@@ -1,0 +1,93 @@
+// The JSON document: the escaping that lets any table text round-trip, and the document's
+// shape with the keys in their fixed order.
+#include "cli/json.h"
+
+#include <string>
+#include <vector>
+
+#include "core/session.h"
+#include "gtest/gtest.h"
+
+namespace wd::cli {
+namespace {
+
+TEST(JsonString, EscapesWhatJsonNeedsAndBytesThatAreNoUtf8) {
+  struct Case {
+    std::string bytes;
+    std::string json;
+  };
+  const std::vector<Case> cases = {
+      {"", R"("")"},
+      {"a\"b\\c", R"("a\"b\\c")"},
+      {"\r\n\t", R"("\r\n\t")"},
+      {std::string("\x00\x01\x1f", 3), R"("\u0000\u0001\u001F")"},
+      {"\x7f/", "\"\x7f/\""},
+      {"caf\xc3\xa9", "\"caf\xc3\xa9\""},                      // valid: passes unchanged
+      {"\xe2\x82\xac \xf0\x9f\x98\x80", "\"\xe2\x82\xac \xf0\x9f\x98\x80\""},
+      {"caf\xe9", R"("caf\u00E9")"},                           // Latin-1 e-acute
+      {"\xc3", R"("\u00C3")"},                                 // cut short at the end
+      {"\xc3(", R"("\u00C3(")"},                               // no continuation byte
+      {"\xc0\x80", R"("\u00C0\u0080")"},                       // overlong NUL
+      {"\xe0\x80\xaf", R"("\u00E0\u0080\u00AF")"},             // overlong slash
+      {"\xed\xa0\x80", R"("\u00ED\u00A0\u0080")"},             // a surrogate
+      {"\xf4\x90\x80\x80", R"("\u00F4\u0090\u0080\u0080")"},   // past U+10FFFF
+      {"\xff\xfe", R"("\u00FF\u00FE")"},
+      {"\x80x", R"("\u0080x")"},                               // a lone continuation byte
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(json_string(c.bytes), c.json) << ::testing::PrintToString(c.bytes);
+}
+
+TEST(TablesJson, WritesTheTablesCountersHostsStatusAndReportInOrder) {
+  Session s;
+  table_append(s, Table::links, "Http://h/a.htm", true, true);
+  table_append(s, Table::links, "http://h/\"q\".htm", false, true);
+  table_append(s, Table::skipped, "http://x/\xe9.gif", false, true);
+  s.pages_count = 3;
+  s.links_count = 2;
+  s.skipped_count = 1;
+  s.host_count = 2;
+  s.host_table[1] = "h";
+  s.host_hits[1] = "7";
+  s.host_table[2] = "X";
+  s.host_hits[2] = "40000";  // past a 16-bit count: the host table keeps text
+  s.textbox_status = "Ready";
+  EXPECT_EQ(tables_json(s, "output/a.htm"),
+            "{\n"
+            "  \"selected\": [\n"
+            "    {\"url\": \"Http://h/a.htm\", \"priority\": true},\n"
+            "    {\"url\": \"http://h/\\\"q\\\".htm\", \"priority\": false}\n"
+            "  ],\n"
+            "  \"skipped\": [\n"
+            "    {\"url\": \"http://x/\\u00E9.gif\", \"priority\": false}\n"
+            "  ],\n"
+            "  \"pages_count\": 3,\n"
+            "  \"links_count\": 2,\n"
+            "  \"skipped_count\": 1,\n"
+            "  \"hosts\": [\n"
+            "    {\"host\": \"h\", \"hits\": 7},\n"
+            "    {\"host\": \"X\", \"hits\": 40000}\n"
+            "  ],\n"
+            "  \"status\": \"Ready\",\n"
+            "  \"report\": \"output/a.htm\"\n"
+            "}\n");
+}
+
+TEST(TablesJson, EmptyTablesAndNoReport) {
+  Session s;
+  s.textbox_status = "Break requested .........";
+  EXPECT_EQ(tables_json(s, ""),
+            "{\n"
+            "  \"selected\": [],\n"
+            "  \"skipped\": [],\n"
+            "  \"pages_count\": 0,\n"
+            "  \"links_count\": 0,\n"
+            "  \"skipped_count\": 0,\n"
+            "  \"hosts\": [],\n"
+            "  \"status\": \"Break requested .........\",\n"
+            "  \"report\": null\n"
+            "}\n");
+}
+
+}  // namespace
+}  // namespace wd::cli

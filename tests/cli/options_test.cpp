@@ -1,0 +1,134 @@
+// The options as the window's controls would be left by the user's clicks, and the log that
+// stands in for the window's status line.
+#include <string>
+#include <vector>
+
+#include "cli/apply.h"
+#include "cli/args.h"
+#include "cli/output.h"
+#include "core/startup.h"
+#include "core/status.h"
+#include "gtest/gtest.h"
+#include "support/fakes.h"
+#include "support/temp_dir.h"
+
+namespace wd::cli {
+namespace {
+
+using test::MemoryStore;
+using test::RecordingLauncher;
+using test::TempDir;
+
+class CliOptions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    s.settings = &store;
+    s.launcher = &launcher;
+    start_up(s);
+  }
+  void apply(const std::vector<std::string>& words) {
+    std::vector<std::string> argv = {"wendrel-cli"};
+    argv.insert(argv.end(), words.begin(), words.end());
+    argv.push_back("save");
+    ParseResult r = parse_arguments(argv);
+    ASSERT_EQ(r.error, "");
+    for (const Setting& setting : r.args.settings) apply_setting(s, setting);
+  }
+  MemoryStore store;
+  RecordingLauncher launcher;
+  Session s;
+};
+
+TEST_F(CliOptions, TextOptionsAreTakenAsTypedAndUnsetOnesKeepTheStoredValue) {
+  apply({"--maxhits", "x7", "--maxhost-prio", "", "--proxy", "proxy.test", "--proxy-port", "81"});
+  EXPECT_EQ(s.Textbox_maxhits, "x7");
+  EXPECT_EQ(s.textbox_maxhost, "5");
+  EXPECT_EQ(s.textbox_maxhost_prio, "");
+  EXPECT_EQ(s.Textbox_lengte, "35");
+  EXPECT_EQ(s.Textbox_proxyserver, "proxy.test");
+  EXPECT_EQ(s.Textbox_proxyport, "81");
+}
+
+TEST_F(CliOptions, TextSearchTermsFillTheNextEmptyBoxAndSwitchTheSearchOn) {
+  EXPECT_FALSE(s.Checkbox_text_search);
+  apply({"--text-search", "", "--text-search", "gold"});
+  EXPECT_TRUE(s.Checkbox_text_search);
+  EXPECT_EQ(s.Textbox_text_search[0], "gold");
+  apply({"--text-search", "silver"});
+  EXPECT_EQ(s.Textbox_text_search[1], "silver");
+  EXPECT_EQ(s.Textbox_text_search[2], "");
+
+  Session fresh;
+  apply_setting(fresh, {Setting::text_search, "", 0});
+  EXPECT_FALSE(fresh.Checkbox_text_search) << "an empty term leaves every box empty";
+}
+
+TEST_F(CliOptions, AndClearsOrAndTheCheckBoxesAreSetOrCleared) {
+  apply({"--and", "--no-follow", "--check", "--stay-in-host", "--no-show-skipped",
+         "--export-title", "--export-meta", "--export-href", "--export-img", "--export-all"});
+  EXPECT_TRUE(s.Checkbox_and);
+  EXPECT_FALSE(s.Checkbox_or);
+  EXPECT_FALSE(s.Checkbox_follow);
+  EXPECT_TRUE(s.Checkbox_check);
+  EXPECT_TRUE(s.Checkbox_stayhost);
+  EXPECT_FALSE(s.Checkbox_clear);
+  EXPECT_TRUE(s.Checkbox_export_title && s.Checkbox_export_meta && s.Checkbox_export_href &&
+              s.Checkbox_export_img);
+  EXPECT_FALSE(s.Checkbox_export_prio);
+  apply({"--follow"});
+  EXPECT_TRUE(s.Checkbox_follow);
+}
+
+TEST_F(CliOptions, NoAutoExportStopsTimer4) {
+  ASSERT_TRUE(s.Timer4);
+  apply({"--no-auto-export"});
+  EXPECT_FALSE(s.Checkbox_auto);
+  EXPECT_FALSE(s.Timer4);
+}
+
+TEST_F(CliOptions, AnEngineIsLeftAsAskedHoweverOftenItIsNamed) {
+  ASSERT_TRUE(s.List3.checked(3));
+  apply({"--engine-off", "3", "--engine-off", "3"});
+  EXPECT_FALSE(s.List3.checked(3));
+  EXPECT_EQ(s.Picture1[3], 88);
+  apply({"--engine-on", "3", "--engine-on", "3", "--engine-on", "0"});
+  EXPECT_TRUE(s.List3.checked(3));
+  EXPECT_TRUE(s.List3.checked(0));
+  EXPECT_EQ(s.Picture1[3], 87);
+  // Slots without an engine have no logo to click.
+  apply({"--engine-on", "9", "--engine-off", "10"});
+  EXPECT_EQ(s.List3.count(), 8);
+}
+
+TEST(CliLog, EveryStatusLineAndLauncherCommandIsOneLine) {
+  TempDir dir;
+  LogFile log;
+  ASSERT_TRUE(log.open(dir.file("log.txt")));
+  Terminal term(/*quiet=*/true, /*is_tty=*/false);
+  Session s;
+  CliDisplay display(s, log, term);
+  CliLauncher launcher(log, term);
+  s.display = &display;
+  s.launcher = &launcher;
+  status(s, "Sending GET /a.htm\r\n");
+  status(s, "Scanning http://h/a\\b");
+  status(s, "Scanning http://h/a\\b");  // shown twice, logged twice
+  s.textbox_status.clear();             // an emptied box is no status line
+  s.show(Part::status);
+  s.show(Part::counters);
+  status(s, "tab\there");
+  launcher.run("start output/x.htm");
+  EXPECT_EQ(test::read_file(dir.file("log.txt")),
+            "Sending GET /a.htm\\r\\n\n"
+            "Scanning http://h/a\\\\b\n"
+            "Scanning http://h/a\\\\b\n"
+            "tab\there\n"
+            "start output/x.htm\n");
+}
+
+TEST(CliLog, ALiteralBackslashRStaysApartFromAnEscapedCr) {
+  EXPECT_EQ(log_escape("a\\r\r\n\\"), "a\\\\r\\r\\n\\\\");
+}
+
+}  // namespace
+}  // namespace wd::cli
