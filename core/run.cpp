@@ -141,6 +141,12 @@ bool buffer_branch(Session& s) {
   return true;
 }
 
+bool multi_text_left(const Session& s) {
+  for (const std::string& box : s.Textbox_multisearch)
+    if (!box.empty()) return true;
+  return false;
+}
+
 }  // namespace
 
 bool search_command(Session& s) {
@@ -162,6 +168,9 @@ bool multi_command(Session& s) {
     run_search(s);
     box.clear();
     s.show(Part::options);
+    // Emptying a box is a change of it: the Multi button stays only while a box holds text.
+    s.Commandbutton_multisearch_visible = multi_text_left(s);
+    s.show(Part::visibility);
     if (s.break_requested) return true;
   }
   s.textbox_search_text.clear();

@@ -280,6 +280,7 @@ TEST_F(Run, MultiRunsEachTextThenFollowsLinksOnceAtTheEnd) {
   net->set_page("site.test", "/", "");
   s.Textbox_multisearch[1] = "one";
   s.Textbox_multisearch[4] = "two";
+  s.Commandbutton_multisearch_visible = true;
   EXPECT_TRUE(multi_command(s));
   ASSERT_EQ(net->requests.size(), 4u);
   EXPECT_EQ(net->requests[0], "engine.test /q?p=one");
@@ -288,6 +289,7 @@ TEST_F(Run, MultiRunsEachTextThenFollowsLinksOnceAtTheEnd) {
   EXPECT_EQ(net->requests[2].rfind("site.test /", 0), 0u);
   EXPECT_EQ(net->requests[3].rfind("site.test /", 0), 0u);
   for (const std::string& box : s.Textbox_multisearch) EXPECT_TRUE(box.empty());
+  EXPECT_FALSE(s.Commandbutton_multisearch_visible);
   EXPECT_FALSE(s.multi_running);
 }
 
@@ -304,6 +306,7 @@ TEST_F(Run, BreakDuringMultiEmptiesOnlyTheBoxesAlreadyRun) {
   EXPECT_TRUE(s.Textbox_multisearch[0].empty());
   EXPECT_TRUE(s.Textbox_multisearch[1].empty());
   EXPECT_EQ(s.Textbox_multisearch[3], "three");
+  EXPECT_TRUE(s.Commandbutton_multisearch_visible);
   // The first text's link was never followed: fase 2 ends at once within a Multi.
   EXPECT_EQ(s.listbox_links.entries, (std::vector<Entry>{{"http://site.test/1", false}}));
   EXPECT_EQ(s.textbox_status, "Ready");

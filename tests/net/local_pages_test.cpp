@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/fakes.h"
+#include "support/scripted_socket.h"
 #include "support/temp_dir.h"
 
 namespace wd {
@@ -133,6 +134,47 @@ TEST_F(LocalPages, WorkFileLoadKeepsTheCurrentFieldsWhenNothingWasRead) {
   EXPECT_EQ(display.statuses.front(), "Loading workfile");
   EXPECT_EQ(display.statuses.back(), "Ready");  // the Search ran on the empty buffer
   EXPECT_FALSE(s.run_in_progress);
+}
+
+TEST_F(LocalPages, WebAddressIsFetchedThenSearchedFromTheBuffer) {
+  auto owned = std::make_unique<test::ScriptedSocket>();
+  test::ScriptedSocket& net = *owned;
+  s.Socket1 = std::move(owned);
+  s.textbox_maxhost_prio = "100";
+  s.Textbox_lengte = "120";
+  net.set_page("www.", "/", "<a href=\"http://www.x.test/a.htm\">");
+  bool prio_at_scan = false;
+  s.yield = [&] { prio_at_scan = prio_at_scan || (s.priority_mode && s.sourceview.size() > 0); };
+  s.Checkbox_follow = false;
+  open_web_address(s, "http://www.");
+  ASSERT_FALSE(net.requests.empty());
+  EXPECT_EQ(net.requests.front().rfind("www. ", 0), 0u);
+  EXPECT_EQ(s.export_text, "http://www.");
+  EXPECT_EQ(s.current_url, "http://www.");
+  EXPECT_EQ(s.current_protocol, "http://");
+  EXPECT_EQ(s.current_host, "www.");
+  EXPECT_EQ(s.listbox_links.entries, (std::vector<Entry>{{"http://www.x.test/a.htm", false}}));
+  EXPECT_TRUE(prio_at_scan);
+  EXPECT_EQ(display.statuses.front(), "Loading html-page from internet");
+  EXPECT_EQ(s.textbox_status, "Ready");
+}
+
+TEST_F(LocalPages, WorkFileLinksAreScannedAndFileLinksFollowedWithoutHanging) {
+  std::string page = dir.write("page.htm", "<a href=\"http://site.test/from-file\">");
+  dir.write("work.htm", "<a href=\"file://" + page + "\">,<a href=\"file:///dev/zero\">\n" +
+                            "<a href=\"file://" + dir.file("missing.htm") + "\">");
+  s.Textbox_maxhits = "50";
+  s.textbox_maxhost_prio = "100";
+  s.textbox_maxhost = "100";
+  s.Textbox_lengte = "120";
+  s.random = [] { return 0.0; };
+  open_work_file(s, dir.path(), "work.htm");
+  // The three file links, then the one link of page.htm; every row followed once.
+  ASSERT_EQ(s.listbox_links.count(), 4);
+  EXPECT_EQ(s.listbox_links.text(0), "File://" + page);
+  for (const Entry& e : s.listbox_links.entries) EXPECT_FALSE(is_unscanned(e.text)) << e.text;
+  EXPECT_EQ(s.links_count, 4);
+  EXPECT_EQ(s.textbox_status, "Ready");
 }
 
 TEST_F(LocalPages, DialogHandlersDoNothingWhileARunIsGoing) {
