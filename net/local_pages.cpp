@@ -110,6 +110,14 @@ bool load_items(Session& s, const std::string& path, std::string& buffer, size_t
   });
 }
 
+struct RunFlag {
+  explicit RunFlag(Session& s) : s_(s) { s_.run_in_progress = true; }
+  ~RunFlag() { s_.run_in_progress = false; }
+  RunFlag(const RunFlag&) = delete;
+  RunFlag& operator=(const RunFlag&) = delete;
+  Session& s_;
+};
+
 }  // namespace
 
 bool read_items(const std::string& path, std::string& out, size_t capacity) {
@@ -141,7 +149,12 @@ void open_web_address(Session& s, const std::string& address) {
   status(s, "Loading html-page from internet");
   busy(s, true);
   s.export_text = address;
-  ophalen(s, address);
+  {
+    // The fetch yields; a Search given from there (a Sort shows the commands again) would
+    // fetch over Socket1 while this fetch is still reading.
+    RunFlag running(s);
+    ophalen(s, address);
+  }
   std::string protocol, host, pad;
   splits_url(address, protocol, host, pad);
   s.current_host = host;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run.h"
 #include "support/fakes.h"
 #include "support/scripted_socket.h"
 #include "support/temp_dir.h"
@@ -144,7 +145,12 @@ TEST_F(LocalPages, WebAddressIsFetchedThenSearchedFromTheBuffer) {
   s.Textbox_lengte = "120";
   net.set_page("www.", "/", "<a href=\"http://www.x.test/a.htm\">");
   bool prio_at_scan = false;
-  s.yield = [&] { prio_at_scan = prio_at_scan || (s.priority_mode && s.sourceview.size() > 0); };
+  bool nested_refused = false;
+  s.yield = [&] {
+    prio_at_scan = prio_at_scan || (s.priority_mode && s.sourceview.size() > 0);
+    // A Search from the yield of the dialog's own fetch must not start a second fetch.
+    if (net.requests.size() == 1 && !s.priority_mode) nested_refused = !search_command(s);
+  };
   s.Checkbox_follow = false;
   open_web_address(s, "http://www.");
   ASSERT_FALSE(net.requests.empty());
@@ -155,6 +161,8 @@ TEST_F(LocalPages, WebAddressIsFetchedThenSearchedFromTheBuffer) {
   EXPECT_EQ(s.current_host, "www.");
   EXPECT_EQ(s.listbox_links.entries, (std::vector<Entry>{{"http://www.x.test/a.htm", false}}));
   EXPECT_TRUE(prio_at_scan);
+  EXPECT_TRUE(nested_refused);
+  EXPECT_EQ(net.requests.size(), 1u);
   EXPECT_EQ(display.statuses.front(), "Loading html-page from internet");
   EXPECT_EQ(s.textbox_status, "Ready");
 }
