@@ -3,7 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 
 #include "core/run.h"
 #include "report/report.h"
@@ -37,7 +37,12 @@ void install_interrupt_handler() {
 int interrupts_received() { return g_interrupts; }
 
 CliYield::CliYield(Session& s, Terminal& term, std::chrono::milliseconds timer4)
-    : s_(s), term_(term), timer4_(timer4), next_tick_(std::chrono::steady_clock::now() + timer4) {}
+    : s_(s),
+      term_(term),
+      // A timer never runs faster than once a millisecond; nor could the loop below end.
+      timer4_(std::max(timer4, std::chrono::milliseconds(1))),
+      next_tick_(std::chrono::steady_clock::now() + timer4_),
+      interrupts_seen_(g_interrupts) {}
 
 void CliYield::operator()() {
   const int taken = g_interrupts;
@@ -60,7 +65,7 @@ void CliYield::operator()() {
   while (next_tick_ <= now) next_tick_ += timer4_;
   if (!s_.Timer4) return;
   in_tick_ = true;
-  timer4_tick(s_);
+  on_timer4(s_);
   in_tick_ = false;
 }
 

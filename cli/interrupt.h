@@ -6,6 +6,7 @@
 
 #include "cli/output.h"
 #include "core/session.h"
+#include "report/report.h"
 
 namespace wd::cli {
 
@@ -23,6 +24,9 @@ class CliYield {
  public:
   CliYield(Session& s, Terminal& term, std::chrono::milliseconds timer4 = kTimer4Interval);
   void operator()();
+  // What a tick of Timer4 runs (tests put a recorder here).
+  std::function<void(Session&)> on_timer4 = timer4_tick;
+
   std::function<void()> fn() {
     return [this] { (*this)(); };
   }

@@ -1,0 +1,178 @@
+// wendrel-cli as scripts see it: exit status, messages, the settings store it writes, the log
+// and the summary. Every run is a child process with a store and a working folder of its own.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli_process.h"
+#include "gtest/gtest.h"
+#include "platform/qt_settings_store.h"
+#include "support/http_server.h"
+#include "support/temp_dir.h"
+
+namespace wd::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every engine off: a run that needs no server.
+std::vector<std::string> all_engines_off() {
+  std::vector<std::string> a;
+  for (int slot = 0; slot <= 7; ++slot) {
+    a.push_back("--engine-off");
+    a.push_back(std::to_string(slot));
+  }
+  return a;
+}
+
+std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(CliRun, VersionAndHelp) {
+  TempDir home;
+  CliProcess cli(home);
+  CliResult v = cli.run({"--version"});
+  EXPECT_EQ(v.exit_code, 0);
+  EXPECT_EQ(v.out, "Wendrel v1.24\n");
+  CliResult h = cli.run({"--help"});
+  EXPECT_EQ(h.exit_code, 0);
+  EXPECT_NE(h.out.find("wendrel-cli [OPTIONS] search TEXT"), std::string::npos);
+  EXPECT_FALSE(fs::exists(cli.store_file())) << "no start-up for --help";
+}
+
+TEST(CliRun, UsageErrorsExitWithTwoAndOneLineBeforeAnythingIsTouched) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string connect_to;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"--bogus", "save"}, "", "unknown option --bogus"},
+      {{}, "", "no command given"},
+      {{"multi", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}, "", "at most ten"},
+      {{"--text-search", "1", "--text-search", "2", "--text-search", "3", "--text-search", "4",
+        "--text-search", "5", "--text-search", "6", "save"},
+       "",
+       "more than five"},
+      {{"--engine-on", "11", "save"}, "", "slot '11' is outside 0..10"},
+      {{"--maxhost"}, "", "option --maxhost needs an argument"},
+      {{"--connect-to", "nohost", "save"}, "", "malformed --connect-to rule 'nohost'"},
+      {{"save"}, "broken rule", "malformed rule in WENDREL_CONNECT_TO"},
+  };
+  for (const Case& c : cases) {
+    TempDir home;
+    CliProcess cli(home, c.connect_to);
+    CliResult r = cli.run(c.args);
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err.rfind("wendrel-cli: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(cli.store_file()));
+    EXPECT_FALSE(fs::exists(cli.work() + "/output"));
+  }
+}
+
+TEST(CliRun, SaveWritesTheOptionsAndEngineFlagsToTheStore) {
+  TempDir home;
+  CliProcess cli(home);
+  CliResult first = cli.run({"--log", "log.txt", "--maxhits", "7", "--proxy", "proxy.test",
+                             "--engine-off", "2", "save"});
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  // The first run's readme command is told, never started.
+  EXPECT_EQ(first.err,
+            "start wordpad readme.doc\n"
+            "report: none  pages: 0  links: 0  skipped: 0\n");
+  EXPECT_EQ(read_file(cli.work() + "/log.txt"), "start wordpad readme.doc\nLoading\nReady\n");
+  {
+    QtSettingsStore store(cli.store_file());
+    EXPECT_EQ(store.read("option", "maxhits"), "7");
+    EXPECT_EQ(store.read("option", "maxhost"), "5");
+    EXPECT_EQ(store.read("option", "proxy"), "proxy.test");
+    EXPECT_EQ(store.read("3", "acti"), "False");
+    EXPECT_EQ(store.read("2", "acti"), "True");
+    EXPECT_EQ(store.read("prio", "0"), "65");
+  }
+  EXPECT_TRUE(fs::is_empty(cli.work() + "/output")) << "save writes no report";
+
+  // The next start loads what was saved: no readme, and the option stays without being given.
+  CliResult second = cli.run({"--quiet", "--engine-on", "2", "save"});
+  ASSERT_EQ(second.exit_code, 0);
+  EXPECT_EQ(second.err, "");
+  QtSettingsStore store(cli.store_file());
+  EXPECT_EQ(store.read("option", "maxhits"), "7");
+  EXPECT_EQ(store.read("3", "acti"), "True");
+}
+
+TEST(CliRun, AStoreOrOutputFolderThatCannotBeUsedExitsWithOneNamingThePath) {
+  {
+    TempDir home;
+    CliProcess cli(home);
+    home.write("not-a-folder", "x");  // the store's folder would have to be made inside a file
+    cli.config_home = home.file("not-a-folder");
+    CliResult r = cli.run({"save"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "wendrel-cli: cannot use the settings store " + home.file("not-a-folder") +
+                         "/wd/wd.conf\n");
+  }
+  {
+    TempDir home;
+    CliProcess cli(home);
+    home.write("work/output", "a file where the folder should be");
+    CliResult r = cli.run(with(all_engines_off(), {"search", "x"}));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "wendrel-cli: cannot use the output folder " + cli.work() + "/output/\n");
+    // Without any report to write the folder is not needed.
+    CliResult quiet = cli.run(with(all_engines_off(), {"--no-export", "--no-auto-export",
+                                                       "--quiet", "search", "x"}));
+    EXPECT_EQ(quiet.exit_code, 0) << quiet.err;
+  }
+  {
+    TempDir home;
+    CliProcess cli(home);
+    CliResult r = cli.run({"--log", home.file("no/such/folder/log.txt"), "save"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find(home.file("no/such/folder/log.txt")), std::string::npos);
+  }
+}
+
+TEST(CliRun, OffATerminalStandardErrorHoldsOnlyTheSummary) {
+  TempDir home;
+  CliProcess cli(home);
+  ASSERT_EQ(cli.run({"--quiet", "save"}).exit_code, 0);  // past the first run
+  CliResult r = cli.run(with(all_engines_off(), {"--no-export", "--json", "-", "search", "x"}));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "report: none  pages: 0  links: 0  skipped: 0\n");
+  EXPECT_NE(r.out.find("\"status\": \"Ready\""), std::string::npos) << r.out;
+  EXPECT_EQ(cli.run(with(all_engines_off(), {"--no-export", "--quiet", "search", "x"})).err, "");
+}
+
+// The request line ends in CR LF and the search text holds a backslash: in the log each status
+// line stays one line.
+TEST(CliRun, TheLogEscapesCrLfAndBackslash) {
+  HttpServer engine;
+  engine.set_default({"<a href=\"http://other.test/x.htm\">x</a>"});
+  TempDir home;
+  CliProcess cli(home, engine.rule("search.excite.com"));
+  ASSERT_EQ(cli.run({"--quiet", "save"}).exit_code, 0);
+  std::vector<std::string> args;
+  for (int slot = 0; slot <= 6; ++slot) args = with(args, {"--engine-off", std::to_string(slot)});
+  CliResult r = cli.run(with(args, {"--no-follow", "--no-export", "--log", "log.txt", "--json",
+                                    "out.json", "search", "a\\b"}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string log = read_file(cli.work() + "/log.txt");
+  EXPECT_EQ(log.find('\r'), std::string::npos);
+  EXPECT_NE(log.find("\nSending GET /search.gw?search=a\\\\b\\r\\n\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\nSearching Excite\n"), std::string::npos);
+  EXPECT_EQ(log.substr(log.size() - 7), "\nReady\n");
+  const std::string json = read_file(cli.work() + "/out.json");
+  EXPECT_NE(json.find("{\"url\": \"http://other.test/x.htm\", \"priority\": false}"),
+            std::string::npos)
+      << json;
+}
+
+}  // namespace
+}  // namespace wd::test
