@@ -1,0 +1,217 @@
+// Whole runs through wendrel-cli against a real nginx on loopback: a fake search engine on two
+// host names (the Lycos and Excite rows, marker "<a href="), a small site of linked pages behind
+// them on two more host names, every host routed to the one nginx by --connect-to. The expected
+// tables are worked out by hand from the rules, step by step, in the comments.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli_process.h"
+#include "gtest/gtest.h"
+#include "support/nginx.h"
+#include "support/temp_dir.h"
+
+namespace wd::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string entry(const std::string& url, bool priority) {
+  return "{\"url\": \"" + url + "\", \"priority\": " + (priority ? "true" : "false") + "}";
+}
+
+std::string table(const char* key, const std::vector<std::string>& entries) {
+  std::string out = std::string("  \"") + key + "\": [";
+  for (size_t i = 0; i < entries.size(); ++i) out += (i ? ",\n    " : "\n    ") + entries[i];
+  return out + (entries.empty() ? "],\n" : "\n  ],\n");
+}
+
+const char* const kA = "http://site-a.test/a/";
+const char* const kB = "http://site-b.test/b/";
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Nginx::available()) GTEST_SKIP() << "nginx is not installed";
+    ASSERT_TRUE(web.running()) << web.error();
+    // Result pages. nginx answers by path; the query of either template is no part of it, so
+    // both templates of an engine get the same page.
+    web.write("cgi-bin/pursuit",
+              "<html><body>\n<a href=\"http://site-a.test/a/index.htm\">A</a>\n"
+              "<a href=\"http://site-b.test/b/gold.htm\">B</a>\n</body></html>\n");
+    web.write("search.gw",
+              "<ul><li><a href=\"http://site-a.test/a/one.htm\">1</a></li>\n"
+              "<li><a href=\"http://site-a.test/a/index.htm\">A</a></li>\n"
+              "<li><a href=\"http://skipme.test/x.htm\">x</a></li></ul>\n");
+    // The site.
+    web.write("a/index.htm", "<a href=\"two.htm\">2</a> <img src=\"logo.gif\">\n");
+    web.write("a/one.htm", "<a href=\"index.htm\">home</a>\n");
+    web.write("a/two.htm", "<a href=\"http://site-b.test/b/gold.htm\">gold</a>\n");
+    web.write("b/gold.htm",
+              "<a href=\"more.htm\">more</a> <a href=\"http://site-a.test/a/one.htm\">1</a>\n");
+    web.write("b/more.htm", "<a href=\"gold.htm\">back</a>\n");
+  }
+
+  std::string routes() const {
+    return web.route("www.lycos.com") + "," + web.route("search.excite.com") + "," +
+           web.route("site-a.test") + "," + web.route("site-b.test");
+  }
+
+  // A store of known texts: "gold" gives priority, "skipme" skips; no first-run readme.
+  void seed_store(const CliProcess& cli) const {
+    write_store(cli.store_file(), {"gold"}, {"skipme"});
+  }
+
+  // Lycos (slot 6) and Excite (slot 7) only.
+  static std::vector<std::string> two_engines() {
+    std::vector<std::string> a;
+    for (int slot = 0; slot <= 5; ++slot) {
+      a.push_back("--engine-off");
+      a.push_back(std::to_string(slot));
+    }
+    return a;
+  }
+
+  Nginx web;
+};
+
+TEST_F(EndToEnd, SearchGoesThroughPhaseOneAndFase2ToReady) {
+  TempDir home;
+  CliProcess cli(home, routes());
+  seed_store(cli);
+  std::vector<std::string> args = two_engines();
+  for (const char* a : {"--maxhost", "20", "--maxhost-prio", "20", "--compare-length", "120",
+                        "--no-export", "--no-auto-export", "--log", "log.txt", "--json",
+                        "out.json", "search", "wendrel"})
+    args.push_back(a);
+  CliResult r = cli.run(args);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+
+  // Phase 1, host limit 20 (priority_mode is false after start-up):
+  //  Lycos url1: a/index admitted; b/gold admitted with priority ("gold").
+  //  Lycos url2 (same page): both duplicates -> skipped; no new link, no repeat.
+  //  Excite url1: a/one admitted; a/index duplicate -> skipped; skipme.test -> skipped.
+  //  Excite url2 (counter used, but no new link): all three skipped.
+  // Fase 2, the generator's draws 0.7055, 0.5334, 0.5795, 0.2896, 0.3020, 0.7747, 0.0140,
+  // 0.7607 (start = n * r + 0.5 rounded down):
+  //  1. n=2: the priority row b/gold first. more.htm admitted; a/one duplicate -> skipped.
+  //     Table: a/index, a/one, b/more, B/gold.
+  //  2. n=3, start 2: b/more. Its gold.htm is a priority duplicate -> skipped with priority.
+  //  3. start 2: scanned (B/gold). 4. start 1: a/one; its index.htm -> skipped.
+  //  5. start 1 and 6. start 2: scanned. 7. start 0: a/index; two.htm admitted, logo.gif
+  //     skipped. 8. n=4, start 3: a/two; its gold.htm -> skipped with priority. 9. all scanned.
+  const std::string A = kA, B = kB;
+  const std::string expected =
+      "{\n" +
+      table("selected",
+            {entry("Http://site-b.test/b/gold.htm", true),
+             entry("Http://site-b.test/b/more.htm", false),
+             entry("Http://site-a.test/a/one.htm", false),
+             entry("Http://site-a.test/a/index.htm", false),
+             entry("Http://site-a.test/a/two.htm", false)}) +
+      table("skipped",
+            {entry(A + "index.htm", false), entry(B + "gold.htm", true),
+             entry(A + "index.htm", false), entry("http://skipme.test/x.htm", false),
+             entry(A + "one.htm", false), entry(A + "index.htm", false),
+             entry("http://skipme.test/x.htm", false), entry(A + "one.htm", false),
+             entry(B + "gold.htm", true), entry(A + "index.htm", false),
+             entry(A + "logo.gif", false), entry(B + "gold.htm", true)}) +
+      "  \"pages_count\": 9,\n"
+      "  \"links_count\": 5,\n"
+      "  \"skipped_count\": 12,\n"
+      "  \"hosts\": [\n"
+      "    {\"host\": \"site-a.test\", \"hits\": 10},\n"
+      "    {\"host\": \"site-b.test\", \"hits\": 5},\n"
+      "    {\"host\": \"skipme.test\", \"hits\": 2}\n"
+      "  ],\n"
+      "  \"status\": \"Ready\",\n"
+      "  \"report\": null\n"
+      "}\n";
+  EXPECT_EQ(read_file(cli.work() + "/out.json"), expected);
+  EXPECT_EQ(r.err, "report: none  pages: 9  links: 5  skipped: 12\n");
+  // Nine fetches, each one request to nginx: four result pages and the five pages of the site.
+  EXPECT_EQ(web.request_count(), 9) << web.access_log();
+  const std::string log = read_file(cli.work() + "/log.txt");
+  EXPECT_NE(log.find("Sending GET /cgi-bin/pursuit?adv=0&cat=lycos&query=wendrel\\r\\n\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Sending GET /b/gold.htm\\r\\n\n"), std::string::npos);
+}
+
+TEST_F(EndToEnd, ReadLoadsAWorkFileOfLinksFromItsFolder) {
+  TempDir home;
+  CliProcess cli(home, routes());
+  seed_store(cli);
+  // Items end at commas and line ends; a quoted item keeps its comma.
+  home.write("work/lists/links.txt",
+             "<a href=\"http://site-a.test/a/one.htm\">, \"kept, whole\"\n"
+             "<a href=\"http://site-b.test/b/gold.htm\">\n"
+             "  <a href=\"http://skipme.test/y.htm\">\n");
+  CliResult r = cli.run({"--no-follow", "--no-export", "--json", "-", "read", "lists/links.txt"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  // The buffer branch: priority_mode set, host limit 10; nothing is fetched.
+  const std::string expected =
+      "{\n" +
+      table("selected", {entry(std::string(kA) + "one.htm", false),
+                         entry(std::string(kB) + "gold.htm", true)}) +
+      table("skipped", {entry("http://skipme.test/y.htm", false)}) +
+      "  \"pages_count\": 0,\n"
+      "  \"links_count\": 2,\n"
+      "  \"skipped_count\": 1,\n"
+      "  \"hosts\": [\n"
+      "    {\"host\": \"site-a.test\", \"hits\": 1},\n"
+      "    {\"host\": \"site-b.test\", \"hits\": 1},\n"
+      "    {\"host\": \"skipme.test\", \"hits\": 1}\n"
+      "  ],\n"
+      "  \"status\": \"Ready\",\n"
+      "  \"report\": null\n"
+      "}\n";
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(web.request_count(), 0);
+}
+
+TEST_F(EndToEnd, SearchEndsWithTheReportWrittenAndNamed) {
+  TempDir home;
+  CliProcess cli(home, routes());
+  seed_store(cli);
+  std::vector<std::string> args = two_engines();
+  for (const char* a : {"--no-follow", "--log", "log.txt", "--json", "-", "search", "wendrel"})
+    args.push_back(a);
+  CliResult r = cli.run(args);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("\"report\": \"output/wendrel.htm\"\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"links_count\": 3,"), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::is_regular_file(cli.work() + "/output/wendrel.htm"));
+  EXPECT_NE(read_file(cli.work() + "/output/wendrel.htm").find("site-b.test/b/gold.htm"),
+            std::string::npos);
+  // The window would open the report; here the command is only told.
+  EXPECT_EQ(r.err,
+            "start output/wendrel.htm\n"
+            "report: output/wendrel.htm  pages: 4  links: 3  skipped: 7\n");
+  EXPECT_NE(read_file(cli.work() + "/log.txt").find("\nstart output/wendrel.htm\n"),
+            std::string::npos);
+}
+
+TEST_F(EndToEnd, OpenEndsWithTheReportWrittenAndNamed) {
+  TempDir home;
+  CliProcess cli(home, routes());
+  seed_store(cli);
+  CliResult r =
+      cli.run({"--stay-in-host", "--json", "out.json", "open", "http://site-b.test/b/gold.htm"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string json = read_file(cli.work() + "/out.json");
+  const std::string key = "\"report\": \"";
+  const size_t at = json.find(key);
+  ASSERT_NE(at, std::string::npos) << json;
+  const std::string report = json.substr(at + key.size(), json.find('"', at + key.size()) -
+                                                              at - key.size());
+  EXPECT_EQ(report.rfind("output/", 0), 0u) << report;
+  EXPECT_TRUE(fs::is_regular_file(cli.work() + "/" + report)) << report;
+  EXPECT_NE(r.err.find("report: " + report + "  pages: "), std::string::npos) << r.err;
+  // Stay in host: the page's link to site-a is skipped, more.htm is followed.
+  EXPECT_NE(json.find(entry("Http://site-b.test/b/more.htm", false)), std::string::npos) << json;
+  EXPECT_NE(json.find(entry(std::string(kA) + "one.htm", false)), std::string::npos);
+}
+
+}  // namespace
+}  // namespace wd::test
