@@ -18,12 +18,20 @@ void PictureBox::set_bitmap(int n) {
 }
 
 void PictureBox::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) emit clicked();
+  if (event->button() == Qt::LeftButton) pressed_ = true;
 }
 
-// Not handed on to mousePressEvent: the first press of the pair has already given its click.
+void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  bool click = pressed_ && !in_double_click_;
+  pressed_ = in_double_click_ = false;
+  if (click) emit clicked();
+}
+
 void PictureBox::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) emit double_clicked();
+  if (event->button() != Qt::LeftButton) return;
+  in_double_click_ = true;
+  emit double_clicked();
 }
 
 }  // namespace wd

@@ -1,5 +1,6 @@
-// A picture box: shows one bitmap of the resources by number and reports clicks. A double
-// click arrives as a click followed by a double click, as the engine toggle expects.
+// A picture box: shows one bitmap of the resources by number and reports clicks. A click is a
+// press and its release; a double click arrives as a click followed by a double click (the
+// second press of the pair gives no click of its own), as the engine toggle expects.
 #pragma once
 
 #include <QLabel>
@@ -22,10 +23,13 @@ class PictureBox : public QLabel {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   int bitmap_ = -1;
+  bool pressed_ = false;
+  bool in_double_click_ = false;
 };
 
 }  // namespace wd
