@@ -34,17 +34,22 @@ bool inside_inserted(const std::vector<Inserted>& inserted, size_t at) {
   return false;
 }
 
+// Some texts without "@@s@@" rebuild the placeholder across their own ends at every pass
+// ("@s@@@@s" after "@@s@@@@" does), and then the passes never end. The built-in templates need
+// three replacements; after this many the address is taken as it stands.
+constexpr int kMaxReplacements = 1000;
+
 // Replaces the placeholder at 0-based index at by text, keeping at most kTailKept characters of
 // what followed it, and moves the inserted stretches along with the characters they cover.
 void replace_at(std::string& s, std::vector<Inserted>& inserted, size_t at, const std::string& text,
                 bool is_search_text) {
   const size_t tail_begin = at + kPlaceholderLength;
   const size_t tail_end = std::min(s.size(), tail_begin + kTailKept);
-  std::string out = s.substr(0, at);
-  out += text;
-  out += s.substr(tail_begin, tail_end - tail_begin);
+  s.resize(tail_end);
+  s.replace(at, kPlaceholderLength, text);
 
   std::vector<Inserted> moved;
+  moved.reserve(inserted.size() + 1);
   for (const Inserted& r : inserted) {
     const size_t r_end = r.start + r.length;
     if (r.start < at) moved.push_back({r.start, std::min(r_end, at) - r.start});
@@ -54,7 +59,6 @@ void replace_at(std::string& s, std::vector<Inserted>& inserted, size_t at, cons
   }
   if (is_search_text && !text.empty()) moved.push_back({at, text.size()});
   inserted = std::move(moved);
-  s = std::move(out);
 }
 
 }  // namespace
@@ -68,23 +72,28 @@ std::string build_query_url(Session& s, const std::string& tmpl) {
   const std::string search_text = s.textbox_search_text;
   std::vector<Inserted> inserted;
 
-  for (bool replaced = true; replaced;) {
-    replaced = false;
-    for (size_t p = 1; p <= url.size(); ++p) {
-      if (match_at(url, p, kSearchPlaceholder) && !inside_inserted(inserted, p - 1)) {
-        replace_at(url, inserted, p - 1, search_text, true);
-        replaced = true;
-        break;
-      }
-      if (match_at(url, p, kCounterPlaceholder)) {
-        replace_at(url, inserted, p - 1, std::to_string(s.engine_counter), false);
-        // A counter at the end of its range stays there instead of turning negative.
+  // Every pass begins at the first character. The characters before a replacement are not
+  // changed by it, and held no placeholder when the pass reached them, so the next pass finds
+  // its first one no earlier than four characters before the replacement.
+  size_t from = 0;
+  for (int replacements = 0; replacements < kMaxReplacements; ++replacements) {
+    bool replaced = false;
+    for (size_t at = from; at + kPlaceholderLength <= url.size(); ++at) {
+      if (match_at(url, at + 1, kSearchPlaceholder) && !inside_inserted(inserted, at)) {
+        replace_at(url, inserted, at, search_text, true);
+      } else if (match_at(url, at + 1, kCounterPlaceholder)) {
+        replace_at(url, inserted, at, std::to_string(s.engine_counter), false);
+        // A counter at the end of its range stays there instead of turning round.
         s.engine_counter = add16(s.engine_counter, s.engine_counter_step);
         s.counter_used = true;
-        replaced = true;
-        break;
+      } else {
+        continue;
       }
+      from = at >= kPlaceholderLength - 1 ? at - (kPlaceholderLength - 1) : 0;
+      replaced = true;
+      break;
     }
+    if (!replaced) break;
   }
   return url;
 }
