@@ -96,13 +96,16 @@ TEST_F(StartUpThroughTheStore, FirstRunWritesTheDefaultsAndTheEngineRows) {
   for (size_t slot = 0; slot < 8; ++slot) {
     const std::string sec = std::to_string(slot + 1);
     const char* c = sec.c_str();
-    EXPECT_EQ(ini(c, "name"), rows[slot].name);
-    EXPECT_EQ(ini(c, "urlh"), rows[slot].urlh);
-    EXPECT_EQ(ini(c, "url1"), rows[slot].url1);
-    EXPECT_EQ(ini(c, "url2"), rows[slot].url2);
-    EXPECT_EQ(ini(c, "csta"), rows[slot].csta);
-    EXPECT_EQ(ini(c, "next"), rows[slot].next);
-    EXPECT_TRUE(ini_has(c, "url5"));
+    const std::pair<const char*, const std::string*> fields[] = {
+        {"name", &rows[slot].name}, {"urlh", &rows[slot].urlh}, {"url1", &rows[slot].url1},
+        {"url2", &rows[slot].url2}, {"url3", &rows[slot].url3}, {"url4", &rows[slot].url4},
+        {"url5", &rows[slot].url5}, {"csta", &rows[slot].csta}, {"cinc", &rows[slot].cinc},
+        {"link", &rows[slot].link}, {"next", &rows[slot].next}, {"veri", &rows[slot].veri},
+    };
+    for (const auto& [key, value] : fields) {
+      EXPECT_TRUE(ini_has(c, key)) << sec << "/" << key;
+      EXPECT_EQ(ini(c, key), *value) << sec << "/" << key;
+    }
     EXPECT_EQ(ini(c, "acti"), "True");
   }
   EXPECT_EQ(ini("5", "next"), "<a href=\"/?command=show_page");
