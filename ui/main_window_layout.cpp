@@ -193,9 +193,19 @@ void MainWindow::build_pages() {
   MultiPage1_ = new QTabWidget(this);
   MultiPage1_->setObjectName(QStringLiteral("MultiPage1"));
   MultiPage1_->setGeometry(86, 70, 518, 308);
+  // Seven tabs and the two decorations in the strip's width.
   QFont f = MultiPage1_->font();
-  f.setPointSizeF(f.pointSizeF() * 0.9);
+  f.setPointSizeF(f.pointSizeF() * 0.85);
   MultiPage1_->tabBar()->setFont(f);
+  MultiPage1_->tabBar()->setExpanding(false);
+  MultiPage1_->setUsesScrollButtons(false);
+  MultiPage1_->setStyleSheet(QStringLiteral(
+      "QTabWidget::pane { border: 1px solid #8e9bb0; background: #f4f6fa; top: -1px; }"
+      "QTabBar::tab { padding: 3px 7px; margin-right: 1px; border: 1px solid #8e9bb0;"
+      " border-bottom: none; border-top-left-radius: 4px; border-top-right-radius: 4px;"
+      " background: #dfe5ee; color: #1b2a44; }"
+      "QTabBar::tab:selected { background: #f4f6fa; font-weight: bold; }"
+      "QTabBar::tab:!selected { margin-top: 2px; }"));
   MultiPage1_->setFocusPolicy(Qt::TabFocus);
   for (int k = 0; k < 7; ++k) {
     auto* page = new QWidget;
@@ -303,8 +313,8 @@ void MainWindow::build_page_options() {
   };
   int y = 106;
   for (const Row& r : rows) {
-    add_label(r.label, r.text, 100, y + 2, 196, 18, p);
-    *r.box = add_box(r.name, 300, y, r.w, 22, p);
+    add_label(r.label, r.text, 100, y + 2, 206, 18, p);
+    *r.box = add_box(r.name, 312, y, r.w, 22, p);
     y += 30;
   }
   Textbox_lengte_->setToolTip(QStringLiteral(
@@ -355,12 +365,12 @@ void MainWindow::build_page_export() {
 
 void MainWindow::build_page_status() {
   const int p = 4;
-  add_label("label_pages", "Counters:      Engine pages", 92, 102, 152, 18, p);
-  textbox_pages_ = add_box("textbox_pages", 246, 100, 52, 22, p);
-  add_label("label_links", "Links", 312, 102, 36, 18, p);
-  textbox_links_ = add_box("textbox_links", 348, 100, 52, 22, p);
-  add_label("label_skipped", "Skipped", 414, 102, 52, 18, p);
-  Textbox_skipped_ = add_box("Textbox_skipped", 468, 100, 52, 22, p);
+  add_label("label_pages", "Counters:      Engine pages", 92, 102, 172, 18, p);
+  textbox_pages_ = add_box("textbox_pages", 266, 100, 50, 22, p);
+  add_label("label_links", "Links", 330, 102, 36, 18, p);
+  textbox_links_ = add_box("textbox_links", 368, 100, 50, 22, p);
+  add_label("label_skipped", "Skipped", 432, 102, 56, 18, p);
+  Textbox_skipped_ = add_box("Textbox_skipped", 490, 100, 50, 22, p);
   for (QLineEdit* e : {textbox_pages_, textbox_links_, Textbox_skipped_}) {
     e->setReadOnly(true);
     e->setAlignment(Qt::AlignRight);
