@@ -19,6 +19,7 @@
 #include "net/local_pages.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
+#include "ui/text_convert.h"
 
 namespace wd {
 
@@ -150,7 +151,7 @@ void OpenDialog::open_address() {
   running_ = true;
   QPointer<OpenDialog> self(this);
   hide();
-  open_web_address(*host_.session, Text1_->text().toStdString());
+  open_web_address(*host_.session, from_q(Text1_->text()));
   if (!self) return;
   finish_run();
 }

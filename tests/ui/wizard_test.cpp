@@ -17,6 +17,7 @@
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/open_dialog.h"
+#include "ui/pictures.h"
 
 using namespace wd;
 
@@ -169,7 +170,10 @@ void WizardTest::every_step_shows_its_texts() {
   QCOMPARE(s->windowTitle(), QString("Scan wizard"));
   QVERIFY(s->isVisible());
   QCOMPARE(s->windowModality(), Qt::NonModal);
-  QVERIFY(s->findChild<QLabel*>("Picture1"));
+  auto* Picture1 = s->findChild<QLabel*>("Picture1");
+  QVERIFY(Picture1);
+  // Bitmap 1 of the resources, or an empty box where the resources have none.
+  QCOMPARE(Picture1->pixmap().isNull(), bitmap(1).isNull());
   auto* Label6 = s->findChild<QLabel*>("Label6");
   QVERIFY(Label6);
   QCOMPARE(Label6->text(), QString("Wendrel"));
