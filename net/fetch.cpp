@@ -2,7 +2,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string_view>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/numbers.h"
 #include "core/status.h"
@@ -34,16 +40,21 @@ void append_encoded(std::string& out, std::string_view text) {
   }
 }
 
-// The four characters from i, lower-cased, as one number (A-Z only are lowered).
-inline uint32_t lower4(const char* p) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) {
-    unsigned char c = static_cast<unsigned char>(p[i]);
-    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
-    v = (v << 8) | c;
-  }
-  return v;
-}
+// ---- Where something can happen in a chunk. The rule looks at every position, but only four
+// kinds of position change anything: a ">", a "<", and the start of a stop word or of a start
+// word. They are found for the whole chunk at once, as bit masks (bit i for position i), and the
+// scan then jumps from one such position to the next. A stop word outside a capture changes
+// nothing (its first letter is neither "<" nor ">"), nor does a start word inside one, so a
+// capture waits only for ">" or a stop word, and an idle scan only for ">", "<" or a start word.
+// Room for a chunk of up to kMaskedBytes without touching the heap; a longer one (a file, a
+// test) takes its room from the heap.
+constexpr size_t kMaskedBytes = 512;
+struct Masks {
+  uint64_t* gt;         // ">"
+  uint64_t* capturing;  // ">" or a stop word starts
+  uint64_t* idle;       // ">", "<" or a start word starts
+  size_t words;
+};
 
 constexpr uint32_t word4(const char (&w)[5]) {
   return (static_cast<uint32_t>(static_cast<unsigned char>(w[0])) << 24) |
@@ -59,24 +70,132 @@ constexpr uint32_t kStopAme = word4("ame=");
 constexpr uint32_t kStartHref = word4("href");
 constexpr uint32_t kStartSrc = word4("src=");
 
+// Enough zero bytes after the chunk for the wide loads; a zero byte is in no word.
+constexpr size_t kPad = 16 + 3;
+
+#if defined(__SSE2__)
+inline __m128i lower16(__m128i x) {
+  const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('A' - 1)),
+                                      _mm_cmpgt_epi8(_mm_set1_epi8('Z' + 1), x));
+  return _mm_or_si128(x, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
+}
+
+inline __m128i word16(const __m128i (&l)[4], const char (&w)[5]) {
+  __m128i m = _mm_cmpeq_epi8(l[0], _mm_set1_epi8(w[0]));
+  for (int k = 1; k < 4; ++k) m = _mm_and_si128(m, _mm_cmpeq_epi8(l[k], _mm_set1_epi8(w[k])));
+  return m;
+}
+
+inline uint64_t bits16(__m128i m) { return static_cast<uint16_t>(_mm_movemask_epi8(m)); }
+
+// The masks of 16 positions from d (bytes up to d[18] readable).
+inline void masks16(const unsigned char* d, uint64_t& gt, uint64_t& cap, uint64_t& idle) {
+  __m128i l[4];
+  __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+  l[0] = lower16(x);
+  for (int k = 1; k < 4; ++k)
+    l[k] = lower16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k)));
+  __m128i g = _mm_cmpeq_epi8(x, _mm_set1_epi8('>'));
+  __m128i stop = _mm_or_si128(_mm_or_si128(word16(l, "page"), word16(l, "not ")),
+                              _mm_or_si128(word16(l, "erro"), word16(l, "ame=")));
+  __m128i start = _mm_or_si128(_mm_or_si128(word16(l, "href"), word16(l, "src=")),
+                               _mm_cmpeq_epi8(x, _mm_set1_epi8('<')));
+  gt = bits16(g);
+  cap = bits16(_mm_or_si128(g, stop));
+  idle = bits16(_mm_or_si128(g, start));
+}
+#else
+inline uint32_t lower4(const unsigned char* d) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(lower_char(static_cast<char>(d[i])));
+  return v;
+}
+
+inline void masks16(const unsigned char* d, uint64_t& gt, uint64_t& cap, uint64_t& idle) {
+  gt = cap = idle = 0;
+  for (int i = 0; i < 16; ++i) {
+    uint32_t w = lower4(d + i);
+    bool g = d[i] == '>';
+    bool stop = w == kStopPage || w == kStopNot || w == kStopErro || w == kStopAme;
+    bool start = d[i] == '<' || w == kStartHref || w == kStartSrc;
+    gt |= static_cast<uint64_t>(g) << i;
+    cap |= static_cast<uint64_t>(g || stop) << i;
+    idle |= static_cast<uint64_t>(g || start) << i;
+  }
+}
+#endif
+
+// Fills the masks (m.words words each, zeroed) for the n bytes at d, followed by kPad zeros.
+void build_masks(const unsigned char* d, size_t n, Masks& m) {
+  for (size_t at = 0; at < n; at += 16) {
+    uint64_t g, c, i;
+    masks16(d + at, g, c, i);
+    const size_t w = at / 64, shift = at % 64;
+    m.gt[w] |= g << shift;
+    m.capturing[w] |= c << shift;
+    m.idle[w] |= i << shift;
+  }
+  // Windows that reach past the chunk hold zero bytes and match no word, and no position past
+  // the chunk holds "<" or ">": nothing to clear.
+}
+
+// The first position from p on whose bit is set; n when there is none.
+inline size_t next_position(const uint64_t* mask, size_t words, size_t p, size_t n) {
+  size_t w = p / 64;
+  if (w >= words) return n;
+  uint64_t bits = mask[w] & (~uint64_t{0} << (p % 64));
+  while (bits == 0) {
+    if (++w == words) return n;
+    bits = mask[w];
+  }
+  size_t q = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+  return q < n ? q : n;
+}
+
+inline bool has_bit(const uint64_t* mask, size_t p) {
+  return (mask[p / 64] >> (p % 64)) & 1;
+}
+
 // The formatting tags keep an entry open; compared exactly, lower case only.
 constexpr std::string_view kFormattingTags[] = {
-    "<li>", "</li>",  "<ul>",    "</ul>",     "<p>",  "</p>",  "<br>",    "<hr>",
-    "<i>",  "</i>",   "<b>",     "</b>",      "</a>", "</form>", "<center>", "</center>",
-    "<td>", "</td>",  "<tr>",    "</tr>",     "<table>", "</table>"};
+    "<li>", "</li>", "<ul>", "</ul>", "<p>",      "</p>",      "<br>", "<hr>",
+    "<i>",  "</i>",  "<b>",  "</b>",  "</a>",     "</form>",   "<center>", "</center>",
+    "<td>", "</td>", "<tr>", "</tr>", "<table>", "</table>"};
 constexpr size_t kLongestFormattingTag = 9;  // "</center>"
+
+// A tag as one number: the characters between its "<" and ">" (at most 7) and their count, so
+// that the suffix test is a few integer comparisons.
+constexpr uint64_t tag_key(std::string_view inner) {
+  uint64_t key = static_cast<uint64_t>(inner.size()) << 56;
+  for (size_t i = 0; i < inner.size(); ++i)
+    key |= static_cast<uint64_t>(static_cast<unsigned char>(inner[i])) << (8 * i);
+  return key;
+}
+
+struct TagKeys {
+  uint64_t keys[std::size(kFormattingTags)];
+};
+constexpr TagKeys make_tag_keys() {
+  TagKeys k{};
+  for (size_t i = 0; i < std::size(kFormattingTags); ++i)
+    k.keys[i] = tag_key(kFormattingTags[i].substr(1, kFormattingTags[i].size() - 2));
+  return k;
+}
+constexpr TagKeys kFormattingKeys = make_tag_keys();
 
 // None of the formatting tags holds a "<" past its first character, so an entry that ends with
 // one has it from its last "<" on: one look back instead of 22 comparisons.
 bool ends_with_formatting_tag(const std::string& entry) {
-  if (entry.size() < 3 || entry.back() != '>') return false;
-  size_t from = entry.size() > kLongestFormattingTag ? entry.size() - kLongestFormattingTag : 0;
-  size_t lt = entry.rfind('<');
-  if (lt == std::string::npos || lt < from) return false;
-  std::string_view tail(entry.data() + lt, entry.size() - lt);
-  for (std::string_view tag : kFormattingTags)
-    if (tail == tag) return true;
-  return false;
+  const size_t n = entry.size();
+  if (n < 3 || entry[n - 1] != '>') return false;
+  const size_t from = n > kLongestFormattingTag ? n - kLongestFormattingTag : 0;
+  size_t lt = n - 1;
+  while (lt > from && entry[lt - 1] != '<') --lt;
+  if (lt == from || entry[lt - 1] != '<') return false;
+  const uint64_t key = tag_key(std::string_view(entry.data() + lt, n - 1 - lt));
+  bool hit = false;
+  for (uint64_t k : kFormattingKeys.keys) hit |= k == key;
+  return hit;
 }
 
 }  // namespace
@@ -167,36 +286,64 @@ void ophalen(Session& s, const std::string& url) {
 
 std::string extract_tags(Session& s, const std::string& chunk) {
   std::string result;
-  const char* data = chunk.data();
   const size_t n = chunk.size();
-  size_t run = std::string::npos;  // where the captured characters now running began
+  if (n == 0) return result;
+  result.resize(n);  // the captured text is never longer; cut to size at the end
+  size_t result_size = 0;
+  const size_t words = (n + 63) / 64;
+  unsigned char small_bytes[kMaskedBytes + kPad];
+  uint64_t small_masks[3 * (kMaskedBytes / 64)];
+  std::vector<unsigned char> big_bytes;
+  std::vector<uint64_t> big_masks;
+  unsigned char* bytes = small_bytes;
+  uint64_t* mask_room = small_masks;
+  if (n > kMaskedBytes) {
+    big_bytes.resize(n + kPad);
+    big_masks.resize(3 * words);
+    bytes = big_bytes.data();
+    mask_room = big_masks.data();
+  }
+  std::memcpy(bytes, chunk.data(), n);
+  std::memset(bytes + n, 0, kPad);
+  std::memset(mask_room, 0, 3 * words * sizeof(uint64_t));
+  Masks masks{mask_room, mask_room + words, mask_room + 2 * words, words};
+  build_masks(bytes, n, masks);
+
+  bool capture = s.tag_capture;
+  size_t run = capture ? 0 : std::string::npos;  // where the captured characters began
   auto flush = [&](size_t end) {
     if (run == std::string::npos) return;
-    result.append(data + run, end - run);
-    s.tag_table[static_cast<size_t>(s.tag_count)].append(data + run, end - run);
+    std::memcpy(result.data() + result_size, chunk.data() + run, end - run);
+    result_size += end - run;
+    s.tag_table[static_cast<size_t>(s.tag_count)].append(chunk, run, end - run);
     run = std::string::npos;
   };
-  for (size_t p = 0; p < n; ++p) {
-    const char c = data[p];
-    if (p + 4 <= n) {
-      uint32_t w = lower4(data + p);
-      if (w == kStopPage || w == kStopNot || w == kStopErro || w == kStopAme) {
-        flush(p);
-        s.tag_capture = false;
-        continue;
-      }
-      if (w == kStartHref || w == kStartSrc) s.tag_capture = true;
-    }
-    if (c == '<') s.tag_capture = true;
-    if (s.tag_capture && run == std::string::npos) run = p;
-    if (c != '>') continue;
-    flush(p + 1);
-    s.tag_capture = false;
-    if (ends_with_formatting_tag(s.tag_table[static_cast<size_t>(s.tag_count)])) continue;
-    if (s.tag_count >= kTagTableLast) return result;
+  // A ">" closes the open entry unless it ends with a formatting tag; false: the table is full
+  // and the rest of the chunk is dropped.
+  auto close_entry = [&]() {
+    if (ends_with_formatting_tag(s.tag_table[static_cast<size_t>(s.tag_count)])) return true;
+    if (s.tag_count >= kTagTableLast) return false;
     ++s.tag_count;
+    return true;
+  };
+  for (size_t p = 0; p < n; ++p) {
+    p = next_position(capture ? masks.capturing : masks.idle, words, p, n);
+    if (p == n) break;
+    if (has_bit(masks.gt, p)) {
+      flush(p + 1);
+      capture = false;
+      if (!close_entry()) break;
+    } else if (capture) {  // a stop word: its first character is not captured
+      flush(p);
+      capture = false;
+    } else {  // "<" or a start word
+      capture = true;
+      run = p;
+    }
   }
-  flush(n);
+  if (capture) flush(n);
+  s.tag_capture = capture;
+  result.resize(result_size);
   return result;
 }
 
