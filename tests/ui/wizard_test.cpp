@@ -33,6 +33,8 @@ class WizardTest : public QObject {
   void every_step_shows_its_texts();
   void first_step_leads_to_the_chosen_step_data();
   void first_step_leads_to_the_chosen_step();
+  void back_goes_to_the_step_before_data();
+  void back_goes_to_the_step_before();
   void typed_search_text_stays_after_cancel();
   void empty_search_text_is_refused_data();
   void empty_search_text_is_refused();
@@ -212,6 +214,28 @@ void WizardTest::first_step_leads_to_the_chosen_step() {
   QTRY_VERIFY_WITH_TIMEOUT(!gone, 5000);
   for (int n = 2; n <= 5; ++n)
     if (n != next) QVERIFY(!step(n));
+}
+
+void WizardTest::back_goes_to_the_step_before_data() {
+  QTest::addColumn<int>("from");
+  QTest::addColumn<int>("to");  // 0: the wizard ends
+  QTest::newRow("1") << 1 << 0;
+  QTest::newRow("2") << 2 << 1;
+  QTest::newRow("3") << 3 << 1;
+  QTest::newRow("4") << 4 << 2;
+  QTest::newRow("5") << 5 << 1;
+}
+
+void WizardTest::back_goes_to_the_step_before() {
+  QFETCH(int, from);
+  QFETCH(int, to);
+  QWidget* s = show_step(from);
+  // The main window stays usable while a step is open.
+  QVERIFY(!QApplication::activeModalWidget());
+  click(s, "Command1");
+  QVERIFY(!step(from));
+  for (int n = 1; n <= 5; ++n) QCOMPARE(step(n) != nullptr, n == to);
+  if (to) QVERIFY(step(to)->isVisible());
 }
 
 void WizardTest::typed_search_text_stays_after_cancel() {
