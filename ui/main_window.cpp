@@ -44,21 +44,6 @@ namespace {
 // and tables change far faster than anyone reads them.
 constexpr int kRepaintIntervalMs = 40;
 
-const char* const kReadmeName = "readme.txt";
-
-// The readme in the working folder, written from the resources when it is missing; in the
-// temp folder when the working folder cannot take it.
-QString readme_path() {
-  QByteArray text = builtin_readme();
-  for (const QString& dir : {QDir::currentPath(), QDir::tempPath()}) {
-    QString path = QDir(dir).absoluteFilePath(QString::fromLatin1(kReadmeName));
-    if (QFileInfo::exists(path)) return path;
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly) && f.write(text) == text.size()) return path;
-  }
-  return {};
-}
-
 // The store is made durable first: what start-up and Save options wrote must survive, and only
 // that; nothing of the window is saved. Then the process ends at once, also from the middle of
 // a run that lives in a click handler's yield.
@@ -120,7 +105,7 @@ void MainWindow::set_up_services() {
     s_.launcher = options_.launcher;
   } else {
     own_launcher_ = std::make_unique<DesktopLauncher>(
-        [](const QUrl& url) { QDesktopServices::openUrl(url); }, readme_path);
+        [](const QUrl& url) { QDesktopServices::openUrl(url); }, readme_file);
     s_.launcher = own_launcher_.get();
   }
   if (options_.clock) {

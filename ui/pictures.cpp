@@ -1,6 +1,8 @@
 #include "ui/pictures.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 namespace wd {
@@ -20,6 +22,17 @@ QByteArray builtin_readme() {
   QFile f(QStringLiteral(":/readme.txt"));
   if (!f.open(QIODevice::ReadOnly)) return {};
   return f.readAll();
+}
+
+QString readme_file() {
+  QByteArray text = builtin_readme();
+  for (const QString& dir : {QDir::currentPath(), QDir::tempPath()}) {
+    QString path = QDir(dir).absoluteFilePath(QStringLiteral("readme.txt"));
+    if (QFileInfo::exists(path)) return path;
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly) && f.write(text) == text.size()) return path;
+  }
+  return {};
 }
 
 }  // namespace wd

@@ -5,6 +5,7 @@
 
 #include <QIcon>
 #include <QPixmap>
+#include <QString>
 
 namespace wd {
 
@@ -14,5 +15,9 @@ QPixmap bitmap(int n);
 QIcon builtin_icon();
 // The readme's text as the resources hold it.
 QByteArray builtin_readme();
+// The readme the first run opens: "readme.txt" in the working folder, written from the
+// resources when it is missing (a file already there is left as it is); in the temp folder when
+// the working folder cannot take it. Empty when neither can.
+QString readme_file();
 
 }  // namespace wd

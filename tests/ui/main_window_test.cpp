@@ -3,6 +3,7 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QImageWriter>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include "support/http_server.h"
 #include "support/temp_dir.h"
 #include "ui/picture_box.h"
+#include "ui/pictures.h"
 
 using namespace wd;
 
@@ -73,6 +75,8 @@ class MainWindowTest : public QObject {
   void a_search_from_prio_skip_stays_on_options_until_ready();
   void a_search_fills_both_tables();
   void break_clicked_during_a_run_ends_it();
+  void the_icon_comes_from_the_working_folder_when_readable();
+  void the_readme_is_written_once_into_the_working_folder();
   void quit_during_a_run_ends_the_program();
   void closing_the_window_during_a_run_ends_the_program();
 
@@ -508,6 +512,43 @@ void MainWindowTest::break_clicked_during_a_run_ends_it() {
   QCOMPARE(get<QLineEdit>("textbox_status")->text(), QStringLiteral("Ready"));
   QVERIFY(get<QPushButton>("commandbutton_search")->isVisible());
   QVERIFY(!get<QPushButton>("Commanddummy_search")->isVisible());
+}
+
+void MainWindowTest::the_icon_comes_from_the_working_folder_when_readable() {
+  QImage red(32, 32, QImage::Format_ARGB32);
+  red.fill(QColor(255, 0, 0));
+  QVERIFY(QImageWriter(QStringLiteral("wd.ico"), "ico").write(red));
+  make_window();
+  QImage shown = window_->windowIcon().pixmap(32).toImage();
+  QCOMPARE(QColor(shown.pixel(16, 16)), QColor(255, 0, 0));
+  window_.reset();
+  // A file that is no icon: the built-in icon.
+  QFile f(QStringLiteral("wd.ico"));
+  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write("not an icon");
+  f.close();
+  make_window();
+  shown = window_->windowIcon().pixmap(32).toImage();
+  QVERIFY(!shown.isNull());
+  QCOMPARE(shown, builtin_icon().pixmap(32).toImage());
+}
+
+void MainWindowTest::the_readme_is_written_once_into_the_working_folder() {
+  QString path = readme_file();
+  QCOMPARE(path, QDir::current().absoluteFilePath(QStringLiteral("readme.txt")));
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  QByteArray text = f.readAll();
+  f.close();
+  QVERIFY(text.startsWith("Wendrel v1.24"));
+  QCOMPARE(text, builtin_readme());
+  // A readme the user keeps there is opened as it is.
+  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write("mine");
+  f.close();
+  QCOMPARE(readme_file(), path);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  QCOMPARE(f.readAll(), QByteArray("mine"));
 }
 
 namespace {
