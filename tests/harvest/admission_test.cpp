@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -359,6 +361,72 @@ TEST_F(Admission, ARelativeLinkIsResolvedAgainstTheCurrentPage) {
   // A blank ends the text at once: the folder of the current page itself.
   EXPECT_EQ(selected(), (std::vector<std::string>{"http://start.example/dir/next.htm",
                                                   "http://start.example/dir/"}));
+}
+
+// Answers each request with the page named by its path; at_end once the page is given.
+class PageSocket : public Socket {
+ public:
+  std::map<std::string, std::string> pages;  // request line -> page
+  std::vector<std::string> requests;
+  bool set_host(const std::string& host) override { return !host.empty(); }
+  void set_ports(const std::string&, const std::string&) override {}
+  void open_connection() override { connected_ = true; }
+  bool is_connected() override { return connected_; }
+  int send_text(const std::string& text) override {
+    requests.push_back(text);
+    auto it = pages.find(text);
+    pending_ = it == pages.end() ? std::string() : it->second;
+    return static_cast<int>(text.size());
+  }
+  bool at_end() override { return pending_.empty(); }
+  int receive_chunk(std::string& chunk, int max) override {
+    chunk = pending_.substr(0, static_cast<size_t>(max));
+    pending_.erase(0, chunk.size());
+    return static_cast<int>(chunk.size());
+  }
+  void close_connection() override { connected_ = false; }
+
+ private:
+  bool connected_ = false;
+  std::string pending_;
+};
+
+class AdmissionWithCheck : public Admission {
+ protected:
+  AdmissionWithCheck() {
+    auto socket = std::make_unique<PageSocket>();
+    pages = socket.get();
+    pages->pages["GET /good.htm\r\n"] = "<html><title>Egypt</title>The pyramids of Giza</html>";
+    pages->pages["GET /bad.htm\r\n"] = "<html><title>404 Not Found</title></html>";
+    s.Socket2 = std::move(socket);
+    add_priority_text("good");
+  }
+  PageSocket* pages = nullptr;
+};
+
+TEST_F(AdmissionWithCheck, CheckLinksRefusesAPageThatReportsAnError) {
+  s.Checkbox_check = true;
+  admit_all(
+      {"http://c.example/good.htm", "http://c.example/bad.htm", "http://c.example/bad.htm.gif"});
+  EXPECT_EQ(selected(), std::vector<std::string>{"http://c.example/good.htm"});
+  EXPECT_EQ(skipped(),
+            (std::vector<std::string>{"http://c.example/bad.htm", "http://c.example/bad.htm.gif"}));
+  EXPECT_EQ(checks(s.listbox_links), std::vector<bool>{true});
+  // A link refused before the check is never fetched.
+  EXPECT_EQ(pages->requests, (std::vector<std::string>{"GET /good.htm\r\n", "GET /bad.htm\r\n"}));
+}
+
+TEST_F(AdmissionWithCheck, WithTextSearchThePriorityComesFromThePageAlone) {
+  s.Checkbox_text_search = true;
+  s.Textbox_text_search[0] = "PYRAMIDS";
+  add_priority_text("other");
+  admit_all(
+      {"http://c.example/good.htm", "http://c.example/bad.htm", "http://c.example/other.htm"});
+  // "other" in List1 plays no part; the page text gives the check.
+  EXPECT_EQ(selected(),
+            (std::vector<std::string>{"http://c.example/good.htm", "http://c.example/other.htm"}));
+  EXPECT_EQ(checks(s.listbox_links), (std::vector<bool>{true, false}));
+  EXPECT_EQ(skipped(), std::vector<std::string>{"http://c.example/bad.htm"});
 }
 
 }  // namespace
