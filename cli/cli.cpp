@@ -158,7 +158,9 @@ int run_cli(const std::vector<std::string>& argv) {
 
   start_up(s);
   for (const Setting& setting : a.settings) apply_setting(s, setting);
+  yield.command_running(true);
   run_command(s, a);
+  yield.command_running(false);
 
   std::string report;
   if (!a.no_export && a.command != Command::save) report = export_command(s);

@@ -49,10 +49,10 @@ void CliYield::operator()() {
   if (taken > interrupts_seen_) {
     interrupts_seen_ = taken;
     break_command(s_);
-    carry_break_ = !s_.run_in_progress;
-  } else if (carry_break_ && s_.run_in_progress && !s_.break_requested) {
-    carry_break_ = false;
-    break_command(s_);
+    break_stands_ = command_running_;
+  } else if (break_stands_ && !s_.break_requested) {
+    // The same Break once more, without a second "Break requested" line.
+    s_.break_requested = true;
   }
 
   term_.tick();

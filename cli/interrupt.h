@@ -27,6 +27,12 @@ class CliYield {
   // What a tick of Timer4 runs (tests put a recorder here).
   std::function<void(Session&)> on_timer4 = timer4_tick;
 
+  // Between the start and the end of the command (search, multi, open, read).
+  void command_running(bool running) {
+    command_running_ = running;
+    break_stands_ = break_stands_ && running;
+  }
+
   std::function<void()> fn() {
     return [this] { (*this)(); };
   }
@@ -37,10 +43,11 @@ class CliYield {
   std::chrono::milliseconds timer4_;
   std::chrono::steady_clock::time_point next_tick_;
   int interrupts_seen_ = 0;
-  // A Ctrl-C taken while no run was going (the fetch of the Open dialog before its Search) is
-  // given to the run as well: the Search that follows clears break_requested, and the user
-  // asked for the run to end.
-  bool carry_break_ = false;
+  bool command_running_ = false;
+  // A Ctrl-C stands until the command ends: the Open dialog's Search after its fetch clears
+  // break_requested, and the user asked for the whole run to end. The export afterwards runs
+  // as after a Break in the window.
+  bool break_stands_ = false;
   bool in_tick_ = false;
 };
 

@@ -124,12 +124,17 @@ class CliProcess {
     return wait(timeout);
   }
 
-  // Polls a file of the working folder until it holds text, at most timeout.
-  bool wait_for_text(const std::string& file, const std::string& text,
+  // Polls a file of the working folder until it holds text (times times), at most timeout.
+  bool wait_for_text(const std::string& file, const std::string& text, int times = 1,
                      std::chrono::seconds timeout = std::chrono::seconds(30)) const {
     const auto until = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < until) {
-      if (read_file(work() + "/" + file).find(text) != std::string::npos) return true;
+      const std::string content = read_file(work() + "/" + file);
+      int found = 0;
+      for (size_t at = content.find(text); at != std::string::npos;
+           at = content.find(text, at + 1))
+        ++found;
+      if (found >= times) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
