@@ -156,46 +156,54 @@ inline bool has_bit(const uint64_t* mask, size_t p) {
   return (mask[p / 64] >> (p % 64)) & 1;
 }
 
-// The formatting tags keep an entry open; compared exactly, lower case only.
-constexpr std::string_view kFormattingTags[] = {
-    "<li>", "</li>", "<ul>", "</ul>", "<p>",      "</p>",      "<br>", "<hr>",
-    "<i>",  "</i>",  "<b>",  "</b>",  "</a>",     "</form>",   "<center>", "</center>",
-    "<td>", "</td>", "<tr>", "</tr>", "<table>", "</table>"};
-constexpr size_t kLongestFormattingTag = 9;  // "</center>"
-
-// A tag as one number: the characters between its "<" and ">" (at most 7) and their count, so
-// that the suffix test is a few integer comparisons.
-constexpr uint64_t tag_key(std::string_view inner) {
-  uint64_t key = static_cast<uint64_t>(inner.size()) << 56;
-  for (size_t i = 0; i < inner.size(); ++i)
-    key |= static_cast<uint64_t>(static_cast<unsigned char>(inner[i])) << (8 * i);
-  return key;
+// The formatting tags keep an entry open; compared exactly, lower case only: "<li>", "</li>",
+// "<ul>", "</ul>", "<p>", "</p>", "<br>", "<hr>", "<i>", "</i>", "<b>", "</b>", "</a>",
+// "</form>", "<center>", "</center>", "<td>", "</td>", "<tr>", "</tr>", "<table>", "</table>".
+// A tag as one little-endian number.
+constexpr uint64_t pack(std::string_view tag) {
+  uint64_t v = 0;
+  for (size_t j = 0; j < tag.size() && j < 8; ++j)
+    v |= static_cast<uint64_t>(static_cast<unsigned char>(tag[j])) << (8 * j);
+  return v;
 }
-
-struct TagKeys {
-  uint64_t keys[std::size(kFormattingTags)];
-};
-constexpr TagKeys make_tag_keys() {
-  TagKeys k{};
-  for (size_t i = 0; i < std::size(kFormattingTags); ++i)
-    k.keys[i] = tag_key(kFormattingTags[i].substr(1, kFormattingTags[i].size() - 2));
-  return k;
-}
-constexpr TagKeys kFormattingKeys = make_tag_keys();
 
 // None of the formatting tags holds a "<" past its first character, so an entry that ends with
-// one has it from its last "<" on: one look back instead of 22 comparisons.
+// one has it from its last "<" on. The last eight bytes are taken as one number; the last "<"
+// among them gives the length of the candidate, which is then compared with the tags of that
+// length only.
 bool ends_with_formatting_tag(const std::string& entry) {
   const size_t n = entry.size();
   if (n < 3 || entry[n - 1] != '>') return false;
-  const size_t from = n > kLongestFormattingTag ? n - kLongestFormattingTag : 0;
-  size_t lt = n - 1;
-  while (lt > from && entry[lt - 1] != '<') --lt;
-  if (lt == from || entry[lt - 1] != '<') return false;
-  const uint64_t key = tag_key(std::string_view(entry.data() + lt, n - 1 - lt));
-  bool hit = false;
-  for (uint64_t k : kFormattingKeys.keys) hit |= k == key;
-  return hit;
+  uint64_t last8 = 0;  // byte j is entry[n - 8 + j]; missing bytes are zero, never "<"
+  if (n >= 8) {
+    std::memcpy(&last8, entry.data() + n - 8, 8);
+  } else {
+    for (size_t j = 0; j < n; ++j)
+      last8 |= static_cast<uint64_t>(static_cast<unsigned char>(entry[j])) << (8 * (8 - n + j));
+  }
+  // Bytes equal to "<" become 0x80, every other byte 0.
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  const uint64_t x = last8 ^ 0x3C3C3C3C3C3C3C3CULL;
+  const uint64_t lt = ~(((x & kLow7) + kLow7) | x | kLow7);
+  if (lt == 0) return n >= 9 && entry[n - 9] == '<' && last8 == pack("/center>");
+  const int j = (63 - __builtin_clzll(lt)) / 8;  // the last "<"
+  const uint64_t v = last8 >> (8 * j);
+  switch (8 - j) {
+    case 3:
+      return v == pack("<p>") || v == pack("<i>") || v == pack("<b>");
+    case 4:
+      return v == pack("<li>") || v == pack("<ul>") || v == pack("</p>") || v == pack("<br>") ||
+             v == pack("<hr>") || v == pack("</i>") || v == pack("</b>") || v == pack("</a>") ||
+             v == pack("<td>") || v == pack("<tr>");
+    case 5:
+      return v == pack("</li>") || v == pack("</ul>") || v == pack("</td>") || v == pack("</tr>");
+    case 7:
+      return v == pack("</form>") || v == pack("<table>");
+    case 8:
+      return v == pack("<center>") || v == pack("</table>");
+    default:
+      return false;
+  }
 }
 
 }  // namespace
