@@ -74,32 +74,31 @@ constexpr uint32_t kStartSrc = word4("src=");
 constexpr size_t kPad = 16 + 3;
 
 #if defined(__SSE2__)
-inline __m128i lower16(__m128i x) {
-  const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('A' - 1)),
-                                      _mm_cmpgt_epi8(_mm_set1_epi8('Z' + 1), x));
-  return _mm_or_si128(x, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
-}
+// For a letter c, (x | 0x20) == c holds exactly for c and its capital, so a letter of a word is
+// compared on the folded bytes; the blank and "=" are compared on the bytes as they are.
+inline __m128i fold16(__m128i x) { return _mm_or_si128(x, _mm_set1_epi8(0x20)); }
 
-inline __m128i word16(const __m128i (&l)[4], const char (&w)[5]) {
-  __m128i m = _mm_cmpeq_epi8(l[0], _mm_set1_epi8(w[0]));
-  for (int k = 1; k < 4; ++k) m = _mm_and_si128(m, _mm_cmpeq_epi8(l[k], _mm_set1_epi8(w[k])));
-  return m;
-}
+inline __m128i eq(__m128i x, char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); }
 
 inline uint64_t bits16(__m128i m) { return static_cast<uint16_t>(_mm_movemask_epi8(m)); }
 
 // The masks of 16 positions from d (bytes up to d[18] readable).
 inline void masks16(const unsigned char* d, uint64_t& gt, uint64_t& cap, uint64_t& idle) {
-  __m128i l[4];
-  __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-  l[0] = lower16(x);
-  for (int k = 1; k < 4; ++k)
-    l[k] = lower16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k)));
-  __m128i g = _mm_cmpeq_epi8(x, _mm_set1_epi8('>'));
-  __m128i stop = _mm_or_si128(_mm_or_si128(word16(l, "page"), word16(l, "not ")),
-                              _mm_or_si128(word16(l, "erro"), word16(l, "ame=")));
-  __m128i start = _mm_or_si128(_mm_or_si128(word16(l, "href"), word16(l, "src=")),
-                               _mm_cmpeq_epi8(x, _mm_set1_epi8('<')));
+  const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+  const __m128i x3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 3));
+  const __m128i f0 = fold16(x0);
+  const __m128i f1 = fold16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 1)));
+  const __m128i f2 = fold16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 2)));
+  const __m128i f3 = fold16(x3);
+  auto word = [&](const char* w, bool last_is_letter) {
+    __m128i m = _mm_and_si128(_mm_and_si128(eq(f0, w[0]), eq(f1, w[1])), eq(f2, w[2]));
+    return _mm_and_si128(m, last_is_letter ? eq(f3, w[3]) : eq(x3, w[3]));
+  };
+  const __m128i g = eq(x0, '>');
+  const __m128i stop = _mm_or_si128(_mm_or_si128(word("page", true), word("not ", false)),
+                                    _mm_or_si128(word("erro", true), word("ame=", false)));
+  const __m128i start = _mm_or_si128(_mm_or_si128(word("href", true), word("src=", false)),
+                                     eq(x0, '<'));
   gt = bits16(g);
   cap = bits16(_mm_or_si128(g, stop));
   idle = bits16(_mm_or_si128(g, start));
@@ -160,7 +159,7 @@ inline bool has_bit(const uint64_t* mask, size_t p) {
 // "<ul>", "</ul>", "<p>", "</p>", "<br>", "<hr>", "<i>", "</i>", "<b>", "</b>", "</a>",
 // "</form>", "<center>", "</center>", "<td>", "</td>", "<tr>", "</tr>", "<table>", "</table>".
 // A tag as one little-endian number.
-constexpr uint64_t pack(std::string_view tag) {
+consteval uint64_t pack(std::string_view tag) {
   uint64_t v = 0;
   for (size_t j = 0; j < tag.size() && j < 8; ++j)
     v |= static_cast<uint64_t>(static_cast<unsigned char>(tag[j])) << (8 * j);
