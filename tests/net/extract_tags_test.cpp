@@ -152,7 +152,10 @@ TEST(ExtractTags, AgreesWithTheLiteralRuleOnRandomPages) {
   const std::vector<std::string> pieces = {
       "<", ">", "<li>", "</LI>", "<a href=\"", "page", "PaGe", "not ", "NOT", "erro", "r",
       "ame=", "n", "href", "HREF", "src=", "sRc", "</center>", "<table>", "</a>", "x", " ",
-      "\"", "<p>", "<br", "e", "a", "=", "</form>", "<td>", "<i>", "\r\n"};
+      "\"", "<p>", "<br", "e", "a", "=", "</form>", "<td>", "<i>", "\r\n",
+      // Bytes next to the letters in the code table, and bytes above 127.
+      "@", "`", "P\xc1GE", "\x10", "\xe0", "[", "{", "AME\x1d",
+      std::string("\0", 1), std::string("not\0", 4)};
   std::mt19937 rng(12345);
   for (int round = 0; round < 200; ++round) {
     std::string page;
