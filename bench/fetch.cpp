@@ -1,5 +1,7 @@
 // Figures of the page fetch: the speed of tag extraction against a plain memchr scan of the same
 // bytes, and what the throttled event-loop yield costs a fetch of a 2.5 MB page from loopback.
+#include "net/fetch.h"
+
 #include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
@@ -10,7 +12,6 @@
 
 #include "core/session.h"
 #include "net/connect_map.h"
-#include "net/fetch.h"
 #include "net/posix_socket.h"
 #include "platform/event_yield.h"
 #include "support/http_server.h"
@@ -28,8 +29,8 @@ double seconds_since(Clock::time_point t) {
 std::string make_page(size_t size) {
   std::string page = "<html><head><title>Results page</title></head><body><table>";
   for (int i = 0; page.size() < size; ++i) {
-    page += "<tr><td><li><a href=\"http://www.host" + std::to_string(i % 97) +
-            ".org/dir/file" + std::to_string(i) + ".htm\">Result number " + std::to_string(i) +
+    page += "<tr><td><li><a href=\"http://www.host" + std::to_string(i % 97) + ".org/dir/file" +
+            std::to_string(i) + ".htm\">Result number " + std::to_string(i) +
             "</a> some words of text about it, not many</td></tr>\n";
     if (i % 10 == 0) page += "<img src=\"pic.gif\" name=\"p\"><p>Next page</p>\n";
   }

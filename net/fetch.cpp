@@ -97,8 +97,8 @@ inline void masks16(const unsigned char* d, uint64_t& gt, uint64_t& cap, uint64_
   const __m128i g = eq(x0, '>');
   const __m128i stop = _mm_or_si128(_mm_or_si128(word("page", true), word("not ", false)),
                                     _mm_or_si128(word("erro", true), word("ame=", false)));
-  const __m128i start = _mm_or_si128(_mm_or_si128(word("href", true), word("src=", false)),
-                                     eq(x0, '<'));
+  const __m128i start =
+      _mm_or_si128(_mm_or_si128(word("href", true), word("src=", false)), eq(x0, '<'));
   gt = bits16(g);
   cap = bits16(_mm_or_si128(g, stop));
   idle = bits16(_mm_or_si128(g, start));
@@ -106,7 +106,8 @@ inline void masks16(const unsigned char* d, uint64_t& gt, uint64_t& cap, uint64_
 #else
 inline uint32_t lower4(const unsigned char* d) {
   uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(lower_char(static_cast<char>(d[i])));
+  for (int i = 0; i < 4; ++i)
+    v = (v << 8) | static_cast<unsigned char>(lower_char(static_cast<char>(d[i])));
   return v;
 }
 
@@ -151,9 +152,7 @@ inline size_t next_position(const uint64_t* mask, size_t words, size_t p, size_t
   return q < n ? q : n;
 }
 
-inline bool has_bit(const uint64_t* mask, size_t p) {
-  return (mask[p / 64] >> (p % 64)) & 1;
-}
+inline bool has_bit(const uint64_t* mask, size_t p) { return (mask[p / 64] >> (p % 64)) & 1; }
 
 // The formatting tags keep an entry open; compared exactly, lower case only: "<li>", "</li>",
 // "<ul>", "</ul>", "<p>", "</p>", "<br>", "<hr>", "<i>", "</i>", "<b>", "</b>", "</a>",

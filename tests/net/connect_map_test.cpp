@@ -35,21 +35,18 @@ TEST_P(ConnectRuleParse, TakesWellFormedRulesOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, ConnectRuleParse,
-    ::testing::Values(RuleCase{"www.example.com:127.0.0.1:8080", true, "www.example.com",
-                               "127.0.0.1", 8080},
-                      RuleCase{"*:127.0.0.1:9", true, "*", "127.0.0.1", 9},
-                      RuleCase{" host:127.0.0.1:80 ", true, "host", "127.0.0.1", 80},
-                      RuleCase{"v6:[::1]:81", true, "v6", "::1", 81},
-                      RuleCase{"host:127.0.0.1", false, "", "", 0},
-                      RuleCase{"host:127.0.0.1:", false, "", "", 0},
-                      RuleCase{":127.0.0.1:80", false, "", "", 0},
-                      RuleCase{"host::80", false, "", "", 0},
-                      RuleCase{"host:127.0.0.1:0", false, "", "", 0},
-                      RuleCase{"host:127.0.0.1:65536", false, "", "", 0},
-                      RuleCase{"host:127.0.0.1:8o", false, "", "", 0},
-                      // A name would need a lookup, which a rule exists to avoid.
-                      RuleCase{"host:localhost:80", false, "", "", 0},
-                      RuleCase{"", false, "", "", 0}));
+    ::testing::Values(
+        RuleCase{"www.example.com:127.0.0.1:8080", true, "www.example.com", "127.0.0.1", 8080},
+        RuleCase{"*:127.0.0.1:9", true, "*", "127.0.0.1", 9},
+        RuleCase{" host:127.0.0.1:80 ", true, "host", "127.0.0.1", 80},
+        RuleCase{"v6:[::1]:81", true, "v6", "::1", 81},
+        RuleCase{"host:127.0.0.1", false, "", "", 0}, RuleCase{"host:127.0.0.1:", false, "", "", 0},
+        RuleCase{":127.0.0.1:80", false, "", "", 0}, RuleCase{"host::80", false, "", "", 0},
+        RuleCase{"host:127.0.0.1:0", false, "", "", 0},
+        RuleCase{"host:127.0.0.1:65536", false, "", "", 0},
+        RuleCase{"host:127.0.0.1:8o", false, "", "", 0},
+        // A name would need a lookup, which a rule exists to avoid.
+        RuleCase{"host:localhost:80", false, "", "", 0}, RuleCase{"", false, "", "", 0}));
 
 TEST(ConnectMap, FirstMatchWinsWithoutRegardToCase) {
   ConnectMap map;

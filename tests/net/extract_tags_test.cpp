@@ -22,8 +22,8 @@ struct TagCase {
   const char* name;
   bool capture_before;
   std::vector<std::string> chunks;
-  std::string returned;               // all chunks' results, joined
-  std::vector<std::string> entries;   // entries 0..tag_count
+  std::string returned;              // all chunks' results, joined
+  std::vector<std::string> entries;  // entries 0..tag_count
   bool capture_after;
 };
 
@@ -45,43 +45,83 @@ INSTANTIATE_TEST_SUITE_P(
     Pages, ExtractTagsCases,
     ::testing::Values(
         // The first characters of a page are captured before any "<".
-        TagCase{"PlainTextStart", true, {"Hi there> <a href=x>tail"},
-                "Hi there><a href=x>", {"Hi there>", "<a href=x>", ""}, false},
+        TagCase{"PlainTextStart",
+                true,
+                {"Hi there> <a href=x>tail"},
+                "Hi there><a href=x>",
+                {"Hi there>", "<a href=x>", ""},
+                false},
         // A ">" in plain text closes the open entry, empty or not.
-        TagCase{"BareGreaterThanClosesEmptyEntry", false, {"x>y<hr>z"},
-                "<hr>", {"", "<hr>"}, false},
-        TagCase{"ListItemJoinsAnchor", false, {"<li><a href=\"x.htm\">text"},
-                "<li><a href=\"x.htm\">", {"<li><a href=\"x.htm\">", ""}, false},
-        TagCase{"CapitalListItemIsOwnEntry", false, {"<LI><a href=\"x.htm\">"},
-                "<LI><a href=\"x.htm\">", {"<LI>", "<a href=\"x.htm\">", ""}, false},
-        TagCase{"CloseAnchorJoinsNextTag", false, {"<a href=x>link</a> <img src=y>"},
-                "<a href=x></a><img src=y>", {"<a href=x>", "</a><img src=y>", ""}, false},
+        TagCase{
+            "BareGreaterThanClosesEmptyEntry", false, {"x>y<hr>z"}, "<hr>", {"", "<hr>"}, false},
+        TagCase{"ListItemJoinsAnchor",
+                false,
+                {"<li><a href=\"x.htm\">text"},
+                "<li><a href=\"x.htm\">",
+                {"<li><a href=\"x.htm\">", ""},
+                false},
+        TagCase{"CapitalListItemIsOwnEntry",
+                false,
+                {"<LI><a href=\"x.htm\">"},
+                "<LI><a href=\"x.htm\">",
+                {"<LI>", "<a href=\"x.htm\">", ""},
+                false},
+        TagCase{"CloseAnchorJoinsNextTag",
+                false,
+                {"<a href=x>link</a> <img src=y>"},
+                "<a href=x></a><img src=y>",
+                {"<a href=x>", "</a><img src=y>", ""},
+                false},
         // A stop word ends the capture inside a tag; the tag's ">" still closes the entry.
-        TagCase{"StopWordPage", false, {"<a href=\"page2.htm\">x<b>"},
-                "<a href=\"<b>", {"<a href=\"", "<b>"}, false},
+        TagCase{"StopWordPage",
+                false,
+                {"<a href=\"page2.htm\">x<b>"},
+                "<a href=\"<b>",
+                {"<a href=\"", "<b>"},
+                false},
         TagCase{"StopWordName", false, {"<a name=top>"}, "<a n", {"<a n", ""}, false},
-        TagCase{"StopWordsInAnyCase", false, {"<x NOT y><z ErRoR>"},
-                "<x <z ", {"<x ", "<z ", ""}, false},
+        TagCase{"StopWordsInAnyCase",
+                false,
+                {"<x NOT y><z ErRoR>"},
+                "<x <z ",
+                {"<x ", "<z ", ""},
+                false},
         // href and src= start a capture outside a tag too.
-        TagCase{"HrefOutsideTag", false, {"see href=a.htm now> z"},
-                "href=a.htm now>", {"href=a.htm now>", ""}, false},
+        TagCase{"HrefOutsideTag",
+                false,
+                {"see href=a.htm now> z"},
+                "href=a.htm now>",
+                {"href=a.htm now>", ""},
+                false},
         TagCase{"SrcOutsideTag", false, {"SRC=b.gif x"}, "SRC=b.gif x", {"SRC=b.gif x"}, true},
         // A word split between chunks is missed; the open entry and the capture carry over.
         TagCase{"StartWordSplitIsMissed", false, {"xx hr", "ef=a.htm>"}, "", {"", ""}, false},
-        TagCase{"StopWordSplitIsMissed", false, {"<a href=\"pa", "ge.htm\">"},
-                "<a href=\"page.htm\">", {"<a href=\"page.htm\">", ""}, false},
+        TagCase{"StopWordSplitIsMissed",
+                false,
+                {"<a href=\"pa", "ge.htm\">"},
+                "<a href=\"page.htm\">",
+                {"<a href=\"page.htm\">", ""},
+                false},
         // An uncaptured ">" after a formatting tag leaves the entry open.
-        TagCase{"FormattingTagThenBareGreaterThan", false, {"<br>x>y<a>"},
-                "<br><a>", {"<br><a>", ""}, false},
-        TagCase{"NearFormattingTagsClose", false, {"<pre><li ><td>"},
-                "<pre><li ><td>", {"<pre>", "<li >", "<td>"}, false}),
+        TagCase{"FormattingTagThenBareGreaterThan",
+                false,
+                {"<br>x>y<a>"},
+                "<br><a>",
+                {"<br><a>", ""},
+                false},
+        TagCase{"NearFormattingTagsClose",
+                false,
+                {"<pre><li ><td>"},
+                "<pre><li ><td>",
+                {"<pre>", "<li >", "<td>"},
+                false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExtractTags, EveryFormattingTagKeepsTheEntryOpen) {
-  const char* tags[] = {"<li>",    "</li>",     "<ul>", "</ul>",  "<p>",  "</p>",
-                        "<br>",    "<hr>",      "<i>",  "</i>",   "<b>",  "</b>",
-                        "</a>",    "</form>",   "<center>", "</center>", "<td>", "</td>",
-                        "<tr>",    "</tr>",     "<table>", "</table>"};
+  const char* tags[] = {"<li>", "</li>",   "<ul>",     "</ul>",     "<p>",  "</p>",
+                        "<br>", "<hr>",    "<i>",      "</i>",      "<b>",  "</b>",
+                        "</a>", "</form>", "<center>", "</center>", "<td>", "</td>",
+                        "<tr>", "</tr>",   "<table>",  "</table>"};
   for (const char* tag : tags) {
     Session s;
     extract_tags(s, std::string(tag) + "<a>");
@@ -119,10 +159,10 @@ TEST(ExtractTags, FillsTheTableFromManyTags) {
 
 // The rule followed literally, one character at a time; the fast version must agree with it.
 std::string reference_extract(Session& s, const std::string& chunk) {
-  static const char* formatting[] = {
-      "<li>", "</li>", "<ul>", "</ul>", "<p>", "</p>", "<br>", "<hr>", "<i>", "</i>", "<b>",
-      "</b>", "</a>", "</form>", "<center>", "</center>", "<td>", "</td>", "<tr>", "</tr>",
-      "<table>", "</table>"};
+  static const char* formatting[] = {"<li>", "</li>",   "<ul>",     "</ul>",     "<p>",  "</p>",
+                                     "<br>", "<hr>",    "<i>",      "</i>",      "<b>",  "</b>",
+                                     "</a>", "</form>", "<center>", "</center>", "<td>", "</td>",
+                                     "<tr>", "</tr>",   "<table>",  "</table>"};
   std::string result;
   for (long long p = 1; p <= static_cast<long long>(chunk.size()); ++p) {
     std::string w = lcase(mid(chunk, p, 4));
@@ -151,11 +191,11 @@ std::string reference_extract(Session& s, const std::string& chunk) {
 TEST(ExtractTags, AgreesWithTheLiteralRuleOnRandomPages) {
   const std::vector<std::string> pieces = {
       "<", ">", "<li>", "</LI>", "<a href=\"", "page", "PaGe", "not ", "NOT", "erro", "r",
-      "ame=", "n", "href", "HREF", "src=", "sRc", "</center>", "<table>", "</a>", "x", " ",
-      "\"", "<p>", "<br", "e", "a", "=", "</form>", "<td>", "<i>", "\r\n",
+      "ame=", "n", "href", "HREF", "src=", "sRc", "</center>", "<table>", "</a>", "x", " ", "\"",
+      "<p>", "<br", "e", "a", "=", "</form>", "<td>", "<i>", "\r\n",
       // Bytes next to the letters in the code table, and bytes above 127.
-      "@", "`", "P\xc1GE", "\x10", "\xe0", "[", "{", "AME\x1d",
-      std::string("\0", 1), std::string("not\0", 4)};
+      "@", "`", "P\xc1GE", "\x10", "\xe0", "[", "{", "AME\x1d", std::string("\0", 1),
+      std::string("not\0", 4)};
   std::mt19937 rng(12345);
   for (int round = 0; round < 200; ++round) {
     std::string page;

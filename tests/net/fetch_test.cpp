@@ -31,8 +31,9 @@ class FetchTest : public ::testing::Test {
     s.Socket1 = make_posix_socket(s, map, SocketTimeouts{5000, receive_ms});
   }
   int count_starting(const std::string& prefix) const {
-    return static_cast<int>(std::count_if(display.statuses.begin(), display.statuses.end(),
-                                          [&](const std::string& l) { return starts_with(l, prefix); }));
+    return static_cast<int>(
+        std::count_if(display.statuses.begin(), display.statuses.end(),
+                      [&](const std::string& l) { return starts_with(l, prefix); }));
   }
 
   Session s;
@@ -76,7 +77,8 @@ TEST_F(FetchTest, ControlBytesInTheAddressCannotSplitTheRequest) {
   const std::string url = "http://host/a\r\nHost: other\r\n\tb.htm";
   ophalen(s, url);
   ASSERT_TRUE(server.wait_for_requests(1));
-  EXPECT_EQ(server.requests(), std::vector<std::string>{"GET /a%0D%0AHost: other%0D%0A%09b.htm\r\n"});
+  EXPECT_EQ(server.requests(),
+            std::vector<std::string>{"GET /a%0D%0AHost: other%0D%0A%09b.htm\r\n"});
   EXPECT_EQ(s.current_url, url);  // the address itself stays as it was
   Session t;
   t.Textbox_proxyserver = "p";
@@ -182,7 +184,7 @@ TEST_F(FetchTest, BreakEndsAHangingServerSooner) {
   auto start = steady_clock::now();
   ophalen(s, "http://host/");
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - start);
-  EXPECT_LT(ms.count(), 30000);  // far from the 60 s the receive would wait
+  EXPECT_LT(ms.count(), 30000);    // far from the 60 s the receive would wait
   EXPECT_EQ(s.sourceview, "<b>");  // the text after it is not captured
   EXPECT_EQ(display.statuses.back(), kLoaded);
 }

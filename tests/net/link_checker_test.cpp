@@ -68,9 +68,9 @@ class LinkCheckTest : public ::testing::Test {
     return s.link_ok;
   }
   int reads() const {
-    return static_cast<int>(std::count_if(
-        display.statuses.begin(), display.statuses.end(),
-        [](const std::string& l) { return starts_with(l, "Reading link ("); }));
+    return static_cast<int>(
+        std::count_if(display.statuses.begin(), display.statuses.end(),
+                      [](const std::string& l) { return starts_with(l, "Reading link ("); }));
   }
 
   Session s;
@@ -92,20 +92,19 @@ TEST_P(LinkCheckTitles, JudgesThePageByItsHead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, LinkCheckTitles,
-    ::testing::Values(
-        TitleCase{"<html><head><title>404 Not Found</title></head></html>", false},
-        TitleCase{"<title>Not found</title>", false},
-        TitleCase{"<title>Errata</title>", true},
-        TitleCase{"<title>Sorry, gone</title>", false},
-        TitleCase{"<title>Invalid request</title>", false},
-        TitleCase{"<title>Fine</title><body>error</body>", true},
-        // Capitals are not examined.
-        TitleCase{"<TITLE>Error</TITLE>", true},
-        // Without a "</", the whole 120-character window counts, tags after it too.
-        TitleCase{"<meta name=\"x\" content=\"y\"><p>An error occurred", false},
-        TitleCase{"<meta name=\"description\" content=\"an error-free page\"></meta>", false},
-        TitleCase{"<meta name=\"x\"></x> error", true},
-        TitleCase{"", true}));
+    ::testing::Values(TitleCase{"<html><head><title>404 Not Found</title></head></html>", false},
+                      TitleCase{"<title>Not found</title>", false},
+                      TitleCase{"<title>Errata</title>", true},
+                      TitleCase{"<title>Sorry, gone</title>", false},
+                      TitleCase{"<title>Invalid request</title>", false},
+                      TitleCase{"<title>Fine</title><body>error</body>", true},
+                      // Capitals are not examined.
+                      TitleCase{"<TITLE>Error</TITLE>", true},
+                      // Without a "</", the whole 120-character window counts, tags after it too.
+                      TitleCase{"<meta name=\"x\" content=\"y\"><p>An error occurred", false},
+                      TitleCase{"<meta name=\"description\" content=\"an error-free page\"></meta>",
+                                false},
+                      TitleCase{"<meta name=\"x\"></x> error", true}, TitleCase{"", true}));
 
 TEST_F(LinkCheckTest, RefusedLinkIsBadAndShowsOnlyTheCheckingLine) {
   socket->connect_ok = false;
@@ -122,10 +121,9 @@ TEST_F(LinkCheckTest, StatusLinesAndRequest) {
   page("<title>x</title>");
   EXPECT_TRUE(check("http://host/d/a.htm"));
   EXPECT_EQ(socket->sent, std::vector<std::string>{"GET /d/a.htm\r\n"});
-  EXPECT_EQ(display.statuses,
-            (std::vector<std::string>{"Checking link http://host/d/a.htm",
-                                      "Reading link (0Kb) http://host/d/a.htm",
-                                      "Scanning link http://host/d/a.htm"}));
+  EXPECT_EQ(display.statuses, (std::vector<std::string>{"Checking link http://host/d/a.htm",
+                                                        "Reading link (0Kb) http://host/d/a.htm",
+                                                        "Scanning link http://host/d/a.htm"}));
   EXPECT_EQ(s.sourceview2, "<title>x</title>");
   EXPECT_EQ(s.check_count, 1);
   EXPECT_EQ(s.Picture2, 17);

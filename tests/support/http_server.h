@@ -31,11 +31,11 @@
 namespace wd::test {
 
 struct Response {
-  std::string bytes;        // sent as they are: no status line or headers are added
-  size_t chunk_size = 0;    // bytes per send; 0 = all at once
-  int pause_ms = 0;         // pause between chunks
+  std::string bytes;                       // sent as they are: no status line or headers are added
+  size_t chunk_size = 0;                   // bytes per send; 0 = all at once
+  int pause_ms = 0;                        // pause between chunks
   size_t close_after = std::string::npos;  // close early: only this many bytes are sent
-  bool keep_open = false;   // after the bytes, never close (a server that stalls or hangs)
+  bool keep_open = false;  // after the bytes, never close (a server that stalls or hangs)
 
   // Accepts and never answers.
   static Response hang() {
