@@ -1,0 +1,175 @@
+// A whole-site crawl: wendrel-cli's "open" with Follow links and Stay in host on a generated
+// site of 1,000 pages in one folder, 20 relative links each, served by nginx on loopback;
+// against wget's recursive spider of the same site in the same run. Prints both wall times,
+// the pages each fetched and the ratio.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/cli_process.h"
+#include "support/nginx.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using wd::test::CliProcess;
+using wd::test::Nginx;
+using wd::test::TempDir;
+
+constexpr int kPages = 1000;
+constexpr int kLinksPerPage = 20;
+constexpr int kRounds = 3;  // each tool this often, alternating; the best time counts
+constexpr const char* kWget = "/usr/bin/wget";
+constexpr const char* kHost = "crawl.test";
+
+std::string page_name(int i) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "p%04d.htm", i);
+  return buf;
+}
+
+// Page i links to i+1, i+51, i+101, ... (mod 1000): every page is reached from page 0, and
+// most links lead to pages found before.
+void write_site(const Nginx& web) {
+  for (int i = 0; i < kPages; ++i) {
+    std::string body = "<html><head><title>Crawl " + std::to_string(i) + "</title></head><body>\n";
+    for (int k = 0; k < kLinksPerPage; ++k) {
+      const int to = (i + 1 + k * 50) % kPages;
+      body += "<p><a href=\"" + page_name(to) + "\">to " + std::to_string(to) + "</a></p>\n";
+    }
+    body += "</body></html>\n";
+    web.write("site/" + page_name(i), body);
+  }
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// One wget spider run; gives its exit status.
+int run_wget(int port, const std::string& dir) {
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/site/" + page_name(0);
+  std::vector<std::string> args = {kWget, "--spider", "-r", "-l", "inf", "-e", "robots=off",
+                                   "-q", "-P", dir, "--no-proxy", url};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, kWget, &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return -1;
+  int st = 0;
+  waitpid(pid, &st, 0);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
+int json_number(const std::string& json, const std::string& key) {
+  const size_t at = json.find("\"" + key + "\": ");
+  return at == std::string::npos ? -1 : std::atoi(json.c_str() + at + key.size() + 4);
+}
+
+}  // namespace
+
+int main(int, char** argv) {
+  // The bench lives in build/bench; the program in build.
+  if (!std::getenv("WENDREL_BUILD_DIR")) {
+    std::error_code ec;
+    fs::path self = fs::canonical("/proc/self/exe", ec);
+    if (ec) self = fs::absolute(argv[0]);
+    setenv("WENDREL_BUILD_DIR", self.parent_path().parent_path().c_str(), 1);
+  }
+  if (!Nginx::available()) {
+    std::printf("crawl: nginx is not installed; nothing measured\n");
+    return 0;
+  }
+  const bool have_wget = access(kWget, X_OK) == 0;
+  Nginx web;
+  if (!web.running()) {
+    std::printf("crawl: nginx did not start: %s\n", web.error().c_str());
+    return 0;
+  }
+  write_site(web);
+  std::printf("crawl: %d pages, %d relative links each, nginx on 127.0.0.1:%d\n", kPages,
+              kLinksPerPage, web.port());
+
+  std::vector<double> wendrel_times, wget_times;
+  int wendrel_requests = 0, wendrel_pages = 0, wendrel_links = 0, wget_requests = 0;
+  int wendrel_exit = 0, wget_exit = 0;
+  std::string wendrel_log;  // nginx's access log of Wendrel's last run
+  for (int round = 0; round < kRounds; ++round) {
+    {
+      TempDir home;
+      CliProcess cli(home, web.route(kHost));
+      const int before = web.request_count();
+      const size_t log_before = web.access_log().size();
+      const auto t0 = std::chrono::steady_clock::now();
+      wd::test::CliResult r = cli.run(
+          {"--follow", "--stay-in-host", "--maxhost", "30000", "--maxhost-prio", "30000",
+           "--compare-length", "120", "--no-export", "--no-auto-export", "--quiet", "--json",
+           "out.json", "open", std::string("http://") + kHost + "/site/" + page_name(0)},
+          std::chrono::seconds(900));
+      wendrel_times.push_back(seconds_since(t0));
+      wendrel_exit = r.exit_code;
+      wendrel_requests = web.request_count() - before;
+      wendrel_log = web.access_log().substr(log_before);
+      const std::string json = wd::test::read_file(cli.work() + "/out.json");
+      wendrel_pages = json_number(json, "pages_count");
+      wendrel_links = json_number(json, "links_count");
+    }
+    if (have_wget) {
+      TempDir dir;
+      const int before = web.request_count();
+      const auto t0 = std::chrono::steady_clock::now();
+      wget_exit = run_wget(web.port(), dir.path());
+      wget_times.push_back(seconds_since(t0));
+      wget_requests = web.request_count() - before;
+    }
+  }
+
+  // Every page of the site reached: the distinct site pages nginx served to Wendrel.
+  std::vector<bool> served(kPages, false);
+  for (size_t at = 0; at < wendrel_log.size();) {
+    size_t end = wendrel_log.find('\n', at);
+    if (end == std::string::npos) end = wendrel_log.size();
+    const std::string line = wendrel_log.substr(at, end - at);
+    at = end + 1;
+    const size_t get = line.find("\"GET /site/p");
+    if (line.rfind("200 ", 0) != 0 || get == std::string::npos) continue;
+    const int i = std::atoi(line.c_str() + get + 12);
+    if (i >= 0 && i < kPages) served[static_cast<size_t>(i)] = true;
+  }
+  const int reached = static_cast<int>(std::count(served.begin(), served.end(), true));
+
+  const double wendrel_best = *std::min_element(wendrel_times.begin(), wendrel_times.end());
+  std::printf("wendrel-cli open: best %.3f s of %d (exit %d), %d requests to nginx, "
+              "pages_count %d, links_count %d\n",
+              wendrel_best, kRounds, wendrel_exit, wendrel_requests, wendrel_pages,
+              wendrel_links);
+  std::printf("site pages Wendrel fetched (last run): %d of %d\n", reached, kPages);
+  if (!have_wget) {
+    std::printf("wget: not installed; no ratio\n");
+    return 0;
+  }
+  const double wget_best = *std::min_element(wget_times.begin(), wget_times.end());
+  std::printf("wget --spider -r -l inf: best %.3f s of %d (exit %d), %d requests to nginx\n",
+              wget_best, kRounds, wget_exit, wget_requests);
+  std::printf("ratio wendrel/wget wall time: %.2f (below 1: Wendrel faster)\n",
+              wget_best > 0 ? wendrel_best / wget_best : 0.0);
+  return 0;
+}
