@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +56,9 @@ class CliProcess {
   std::vector<std::string> extra_env;
   // When set, the XDG_CONFIG_HOME the child gets instead of config().
   std::string config_home;
+  // Standard error on a pseudo terminal instead of a file; CliResult::err then holds what the
+  // terminal received.
+  bool stderr_on_terminal = false;
 
   void start(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {cli_binary()};
@@ -73,12 +77,19 @@ class CliProcess {
     for (auto& e : env) cenv.push_back(e.data());
     cenv.push_back(nullptr);
     const std::string out = home_ + "/stdout", err = home_ + "/stderr", dir = work();
+    std::string terminal;
+    if (stderr_on_terminal) {
+      master_ = posix_openpt(O_RDWR | O_NOCTTY);
+      if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0)
+        terminal = ptsname(master_);
+    }
     pid_ = fork();
     if (pid_ == 0) {
       // Only calls that are safe between fork and exec.
       if (chdir(dir.c_str()) != 0) _exit(126);
       int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int e = terminal.empty() ? open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                               : open(terminal.c_str(), O_RDWR | O_NOCTTY);
       int n = open("/dev/null", O_RDONLY);
       if (o < 0 || e < 0 || n < 0) _exit(126);
       dup2(n, 0);
@@ -115,6 +126,16 @@ class CliProcess {
     pid_ = -1;
     r.out = read_file(home_ + "/stdout");
     r.err = read_file(home_ + "/stderr");
+    if (master_ >= 0) {
+      // The child is gone; what it wrote waits in the terminal.
+      fcntl(master_, F_SETFL, O_NONBLOCK);
+      char buf[4096];
+      r.err.clear();
+      for (ssize_t n; (n = read(master_, buf, sizeof buf)) > 0;)
+        r.err.append(buf, static_cast<size_t>(n));
+      close(master_);
+      master_ = -1;
+    }
     return r;
   }
 
@@ -144,6 +165,7 @@ class CliProcess {
   std::string home_;
   std::string connect_to_;
   pid_t pid_ = -1;
+  int master_ = -1;
 };
 
 // A settings store of the test's own making, so that a run follows known priority and skip

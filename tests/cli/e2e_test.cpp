@@ -213,5 +213,27 @@ TEST_F(EndToEnd, OpenEndsWithTheReportWrittenAndNamed) {
   EXPECT_NE(json.find(entry(std::string(kA) + "one.htm", false)), std::string::npos);
 }
 
+// On a terminal the status line is one line rewritten in place; only the summary ends a line.
+TEST_F(EndToEnd, OnATerminalTheStatusLineIsRewrittenInPlace) {
+  TempDir home;
+  CliProcess cli(home, routes());
+  seed_store(cli);
+  cli.stderr_on_terminal = true;
+  std::vector<std::string> args = two_engines();
+  for (const char* a : {"--maxhost", "20", "--maxhost-prio", "20", "--compare-length", "120",
+                        "--no-export", "search", "wendrel"})
+    args.push_back(a);
+  CliResult r = cli.run(args);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  // The terminal turns each LF into CR LF.
+  const std::string summary = "report: none  pages: 9  links: 5  skipped: 12\r\n";
+  ASSERT_GE(r.err.size(), summary.size()) << r.err;
+  EXPECT_EQ(r.err.substr(r.err.size() - summary.size()), summary) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_NE(r.err.find("\rLoading\x1b[K"), std::string::npos) << r.err;
+  // Each request's CR LF is shown escaped, never sent to the terminal raw.
+  EXPECT_EQ(r.err.find("\r\n"), r.err.size() - 2);
+}
+
 }  // namespace
 }  // namespace wd::test
