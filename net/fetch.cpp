@@ -73,6 +73,24 @@ constexpr uint32_t kStartSrc = word4("src=");
 // Enough zero bytes after the chunk for the wide loads; a zero byte is in no word.
 constexpr size_t kPad = 16 + 3;
 
+// The four bytes from d, A-Z lowered, as one number.
+inline uint32_t lower4(const unsigned char* d) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i)
+    v = (v << 8) | static_cast<unsigned char>(lower_char(static_cast<char>(d[i])));
+  return v;
+}
+
+inline bool stop_word_at(const unsigned char* d) {
+  const uint32_t w = lower4(d);
+  return w == kStopPage || w == kStopNot || w == kStopErro || w == kStopAme;
+}
+
+inline bool start_word_at(const unsigned char* d) {
+  const uint32_t w = lower4(d);
+  return w == kStartHref || w == kStartSrc;
+}
+
 #if defined(__SSE2__)
 // For a letter c, (x | 0x20) == c holds exactly for c and its capital, so a letter of a word is
 // compared on the folded bytes; the blank and "=" are compared on the bytes as they are.
@@ -82,34 +100,22 @@ inline __m128i eq(__m128i x, char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)
 
 inline uint64_t bits16(__m128i m) { return static_cast<uint16_t>(_mm_movemask_epi8(m)); }
 
-// The masks of 16 positions from d (bytes up to d[18] readable).
+// The masks of 16 positions from d (bytes up to d[16] readable). A word is marked where its
+// first two letters stand; the scan checks the other two when it gets there.
 inline void masks16(const unsigned char* d, uint64_t& gt, uint64_t& cap, uint64_t& idle) {
   const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-  const __m128i x3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 3));
   const __m128i f0 = fold16(x0);
   const __m128i f1 = fold16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 1)));
-  const __m128i f2 = fold16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 2)));
-  const __m128i f3 = fold16(x3);
-  auto word = [&](const char* w, bool last_is_letter) {
-    __m128i m = _mm_and_si128(_mm_and_si128(eq(f0, w[0]), eq(f1, w[1])), eq(f2, w[2]));
-    return _mm_and_si128(m, last_is_letter ? eq(f3, w[3]) : eq(x3, w[3]));
-  };
+  auto pair = [&](const char* w) { return _mm_and_si128(eq(f0, w[0]), eq(f1, w[1])); };
   const __m128i g = eq(x0, '>');
-  const __m128i stop = _mm_or_si128(_mm_or_si128(word("page", true), word("not ", false)),
-                                    _mm_or_si128(word("erro", true), word("ame=", false)));
-  const __m128i start =
-      _mm_or_si128(_mm_or_si128(word("href", true), word("src=", false)), eq(x0, '<'));
+  const __m128i stop =
+      _mm_or_si128(_mm_or_si128(pair("pa"), pair("no")), _mm_or_si128(pair("er"), pair("am")));
+  const __m128i start = _mm_or_si128(_mm_or_si128(pair("hr"), pair("sr")), eq(x0, '<'));
   gt = bits16(g);
   cap = bits16(_mm_or_si128(g, stop));
   idle = bits16(_mm_or_si128(g, start));
 }
 #else
-inline uint32_t lower4(const unsigned char* d) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i)
-    v = (v << 8) | static_cast<unsigned char>(lower_char(static_cast<char>(d[i])));
-  return v;
-}
 
 inline void masks16(const unsigned char* d, uint64_t& gt, uint64_t& cap, uint64_t& idle) {
   gt = cap = idle = 0;
@@ -339,10 +345,12 @@ std::string extract_tags(Session& s, const std::string& chunk) {
       flush(p + 1);
       capture = false;
       if (!close_entry()) break;
-    } else if (capture) {  // a stop word: its first character is not captured
-      flush(p);
-      capture = false;
-    } else {  // "<" or a start word
+    } else if (capture) {
+      if (stop_word_at(bytes + p)) {  // its first character is not captured
+        flush(p);
+        capture = false;
+      }
+    } else if (bytes[p] == '<' || start_word_at(bytes + p)) {
       capture = true;
       run = p;
     }
