@@ -7,8 +7,12 @@
 namespace wd {
 
 namespace {
-// Past this share of changed rows a fresh fill is cheaper than row-by-row edits.
+// Past this many changed rows a fresh fill is cheaper than row-by-row edits.
 constexpr size_t kRebuildAbove = 2000;
+// How far ahead a wanted row is looked for among the rows on screen: rows removed since the
+// last showing (marked scanned, moved to the other table) are skipped over, up to this many in
+// a row.
+constexpr size_t kLookAhead = 64;
 }  // namespace
 
 LinkList::LinkList(QWidget* parent) : QListWidget(parent) {
@@ -44,41 +48,52 @@ void LinkList::insert_row(int r, const Entry& e) {
 void LinkList::show_box(const ListBox& box) {
   QSignalBlocker block(this);
   const std::vector<Entry>& want = box.entries;
-  if (want != shown_) {
-    // Walk both lists; a row on screen that the next wanted row follows was removed.
-    size_t i = 0, j = 0, edits = 0;
-    std::vector<Entry> now;
-    now.reserve(want.size());
-    bool rebuild = false;
-    while (i < shown_.size() && j < want.size()) {
-      if (shown_[i] == want[j]) {
-        ++i, ++j;
-        continue;
-      }
-      if (++edits > kRebuildAbove) {
-        rebuild = true;
+  // One walk over both lists, editing the screen and its copy in step: rows [0, j) of the
+  // screen equal want[0, j); screen rows that stand before the next wanted row were removed.
+  size_t j = 0, edits = 0;
+  bool rebuild = false;
+  while (j < shown_.size() && j < want.size()) {
+    if (shown_[j] == want[j]) {
+      ++j;
+      continue;
+    }
+    if (++edits > kRebuildAbove) {
+      rebuild = true;
+      break;
+    }
+    size_t removed = 0;
+    for (size_t d = 1; d <= kLookAhead && j + d < shown_.size(); ++d)
+      if (shown_[j + d] == want[j]) {
+        removed = d;
         break;
       }
-      int screen_row = static_cast<int>(j);
-      if (i + 1 < shown_.size() && shown_[i + 1] == want[j]) {
-        delete takeItem(screen_row);
-        ++i;
-      } else {
-        set_row(screen_row, want[j]);
-        ++i, ++j;
-      }
-    }
-    if (rebuild) {
-      clear();
-      for (size_t k = 0; k < want.size(); ++k) insert_row(static_cast<int>(k), want[k]);
+    if (removed > 0) {
+      for (size_t k = 0; k < removed; ++k) delete takeItem(static_cast<int>(j));
+      shown_.erase(shown_.begin() + static_cast<std::ptrdiff_t>(j),
+                   shown_.begin() + static_cast<std::ptrdiff_t>(j + removed));
+      edits += removed - 1;
     } else {
-      if (j == 0)
-        clear();
-      else
-        while (count() > static_cast<int>(j)) delete takeItem(count() - 1);
-      for (; j < want.size(); ++j) insert_row(static_cast<int>(j), want[j]);
+      set_row(static_cast<int>(j), want[j]);
+      shown_[j] = want[j];
+      ++j;
     }
-    shown_ = want;
+  }
+  if (rebuild) {
+    clear();
+    shown_.clear();
+    j = 0;
+  } else if (j == 0 && !shown_.empty()) {
+    clear();
+    shown_.clear();
+  } else {
+    while (shown_.size() > j) {
+      delete takeItem(count() - 1);
+      shown_.pop_back();
+    }
+  }
+  for (; j < want.size(); ++j) {
+    insert_row(static_cast<int>(j), want[j]);
+    shown_.push_back(want[j]);
   }
   int cur = box.has_current() ? box.current : -1;
   if (currentRow() != cur) setCurrentRow(cur);

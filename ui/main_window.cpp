@@ -69,6 +69,8 @@ MainWindow::MainWindow(WindowOptions options) : options_(std::move(options)) {
   flush_timer_.setSingleShot(true);
   flush_timer_.setInterval(kRepaintIntervalMs);
   connect(&flush_timer_, &QTimer::timeout, this, [this] { flush(); });
+  buffers_timer_.setSingleShot(true);
+  connect(&buffers_timer_, &QTimer::timeout, this, [this] { show_page_buffers(); });
   buffers_shown_.start();
   set_up_services();
   connect_handlers();
@@ -85,6 +87,7 @@ MainWindow::MainWindow(WindowOptions options) : options_(std::move(options)) {
 
 MainWindow::~MainWindow() {
   flush_timer_.stop();
+  buffers_timer_.stop();
   s_.display = nullptr;
   s_.Socket1.reset();
   s_.Socket2.reset();

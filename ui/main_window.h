@@ -123,6 +123,7 @@ class MainWindow : public QWidget, public Display {
 
   std::set<Part> dirty_;
   QTimer flush_timer_;
+  QTimer buffers_timer_;         // the page buffers' own pace
   QElapsedTimer buffers_shown_;  // since the page buffers were last put on screen
   std::string shown_sourceview_, shown_sourceview2_;
 

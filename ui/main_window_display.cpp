@@ -53,18 +53,11 @@ constexpr Part kAllParts[] = {Part::status,     Part::counters,   Part::tables,
 }  // namespace
 
 void MainWindow::changed(Part part, bool at_once) {
+  // At once: the control holds the new value now and is painted at the next turn of the event
+  // loop, which during a run is the next yield, a few milliseconds away. A painting of its own
+  // for every admitted link would cost the run more than the whole admission.
   if (at_once) {
     show_part(part);
-    // Painted now, not at the next turn of the event loop.
-    if (part == Part::counters) {
-      textbox_pages_->repaint();
-      textbox_links_->repaint();
-      Textbox_skipped_->repaint();
-    } else if (part == Part::indicator) {
-      Picture2_->repaint();
-    } else if (part == Part::status) {
-      textbox_status_->repaint();
-    }
     return;
   }
   dirty_.insert(part);
@@ -175,16 +168,13 @@ void MainWindow::show_progress() {
 }
 
 void MainWindow::show_page_buffers() {
-  if (s_.shown_page != kStatusPage) {
-    dirty_.insert(Part::page_buffers);  // shown when the page comes on screen
-    return;
-  }
+  // Off the Status page they are put on screen when the page comes (show_visibility).
+  if (s_.shown_page != kStatusPage) return;
   bool same = s_.sourceview == shown_sourceview_ && s_.sourceview2 == shown_sourceview2_;
   if (same) return;
   qint64 wait = kPageBufferIntervalMs - buffers_shown_.elapsed();
   if (wait > 0) {
-    dirty_.insert(Part::page_buffers);
-    if (!flush_timer_.isActive()) flush_timer_.start(static_cast<int>(wait));
+    if (!buffers_timer_.isActive()) buffers_timer_.start(static_cast<int>(wait));
     return;
   }
   if (s_.sourceview != shown_sourceview_) {
