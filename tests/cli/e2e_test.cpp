@@ -29,6 +29,59 @@ std::string table(const char* key, const std::vector<std::string>& entries) {
 const char* const kA = "http://site-a.test/a/";
 const char* const kB = "http://site-b.test/b/";
 
+using Entries = std::vector<std::string>;
+
+Entries join(const std::vector<Entries>& parts) {
+  Entries all;
+  for (const Entries& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+// What the search "wendrel" skips in phase 1 (worked out below).
+Entries phase1_skipped() {
+  const std::string A = kA, B = kB;
+  return {entry(A + "index.htm", false),          entry(B + "gold.htm", true),
+          entry(A + "index.htm", false),          entry("http://skipme.test/x.htm", false),
+          entry(A + "one.htm", false),            entry(A + "index.htm", false),
+          entry("http://skipme.test/x.htm", false)};
+}
+
+// A second search of the same engines: all ten result links are known by then.
+Entries phase1_again_skipped() {
+  const std::string A = kA, B = kB;
+  return {entry(A + "index.htm", false),          entry(B + "gold.htm", true),
+          entry(A + "index.htm", false),          entry(B + "gold.htm", true),
+          entry(A + "one.htm", false),            entry(A + "index.htm", false),
+          entry("http://skipme.test/x.htm", false), entry(A + "one.htm", false),
+          entry(A + "index.htm", false),          entry("http://skipme.test/x.htm", false)};
+}
+
+Entries fase2_skipped() {
+  const std::string A = kA, B = kB;
+  return {entry(A + "one.htm", false), entry(B + "gold.htm", true), entry(A + "index.htm", false),
+          entry(A + "logo.gif", false), entry(B + "gold.htm", true)};
+}
+
+Entries final_selected() {
+  return {entry("Http://site-b.test/b/gold.htm", true),
+          entry("Http://site-b.test/b/more.htm", false),
+          entry("Http://site-a.test/a/one.htm", false),
+          entry("Http://site-a.test/a/index.htm", false),
+          entry("Http://site-a.test/a/two.htm", false)};
+}
+
+std::string document(const Entries& selected, const Entries& skipped, int pages,
+                     const std::string& host_rows) {
+  return "{\n" + table("selected", selected) + table("skipped", skipped) +
+         "  \"pages_count\": " + std::to_string(pages) + ",\n" +
+         "  \"links_count\": " + std::to_string(selected.size()) + ",\n" +
+         "  \"skipped_count\": " + std::to_string(skipped.size()) + ",\n" +
+         "  \"hosts\": [\n" + host_rows + "  ],\n" +
+         "  \"status\": \"Ready\",\n"
+         "  \"report\": null\n"
+         "}\n";
+}
+
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -100,33 +153,11 @@ TEST_F(EndToEnd, SearchGoesThroughPhaseOneAndFase2ToReady) {
   //  3. start 2: scanned (B/gold). 4. start 1: a/one; its index.htm -> skipped.
   //  5. start 1 and 6. start 2: scanned. 7. start 0: a/index; two.htm admitted, logo.gif
   //     skipped. 8. n=4, start 3: a/two; its gold.htm -> skipped with priority. 9. all scanned.
-  const std::string A = kA, B = kB;
-  const std::string expected =
-      "{\n" +
-      table("selected",
-            {entry("Http://site-b.test/b/gold.htm", true),
-             entry("Http://site-b.test/b/more.htm", false),
-             entry("Http://site-a.test/a/one.htm", false),
-             entry("Http://site-a.test/a/index.htm", false),
-             entry("Http://site-a.test/a/two.htm", false)}) +
-      table("skipped",
-            {entry(A + "index.htm", false), entry(B + "gold.htm", true),
-             entry(A + "index.htm", false), entry("http://skipme.test/x.htm", false),
-             entry(A + "one.htm", false), entry(A + "index.htm", false),
-             entry("http://skipme.test/x.htm", false), entry(A + "one.htm", false),
-             entry(B + "gold.htm", true), entry(A + "index.htm", false),
-             entry(A + "logo.gif", false), entry(B + "gold.htm", true)}) +
-      "  \"pages_count\": 9,\n"
-      "  \"links_count\": 5,\n"
-      "  \"skipped_count\": 12,\n"
-      "  \"hosts\": [\n"
+  const std::string expected = document(
+      final_selected(), join({phase1_skipped(), fase2_skipped()}), 9,
       "    {\"host\": \"site-a.test\", \"hits\": 10},\n"
       "    {\"host\": \"site-b.test\", \"hits\": 5},\n"
-      "    {\"host\": \"skipme.test\", \"hits\": 2}\n"
-      "  ],\n"
-      "  \"status\": \"Ready\",\n"
-      "  \"report\": null\n"
-      "}\n";
+      "    {\"host\": \"skipme.test\", \"hits\": 2}\n");
   EXPECT_EQ(read_file(cli.work() + "/out.json"), expected);
   EXPECT_EQ(r.err, "report: none  pages: 9  links: 5  skipped: 12\n");
   // Nine fetches, each one request to nginx: four result pages and the five pages of the site.
@@ -136,6 +167,26 @@ TEST_F(EndToEnd, SearchGoesThroughPhaseOneAndFase2ToReady) {
             std::string::npos)
       << log;
   EXPECT_NE(log.find("Sending GET /b/gold.htm\\r\\n\n"), std::string::npos);
+}
+
+// Multi: each text's run stops before fase 2 (no draw of the generator is used up), and the
+// final run without search text follows the links from the buffer branch: the same fase 2 as
+// the search above, after a second phase 1 that finds only known links.
+TEST_F(EndToEnd, MultiRunsEachTextThenFollowsTheLinksOnce) {
+  TempDir home;
+  CliProcess cli(home, routes());
+  seed_store(cli);
+  std::vector<std::string> args = two_engines();
+  for (const char* a : {"--maxhost", "20", "--maxhost-prio", "20", "--compare-length", "120",
+                        "--no-export", "--json", "-", "multi", "wendrel", "second"})
+    args.push_back(a);
+  CliResult r = cli.run(args);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, document(final_selected(),
+                            join({phase1_skipped(), phase1_again_skipped(), fase2_skipped()}), 13,
+                            "    {\"host\": \"site-a.test\", \"hits\": 16},\n"
+                            "    {\"host\": \"site-b.test\", \"hits\": 7},\n"
+                            "    {\"host\": \"skipme.test\", \"hits\": 4}\n"));
 }
 
 TEST_F(EndToEnd, ReadLoadsAWorkFileOfLinksFromItsFolder) {
