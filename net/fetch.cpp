@@ -171,43 +171,59 @@ consteval uint64_t pack(std::string_view tag) {
   return v;
 }
 
-// None of the formatting tags holds a "<" past its first character, so an entry that ends with
-// one has it from its last "<" on. The last eight bytes are taken as one number; the last "<"
-// among them gives the length of the candidate, which is then compared with the tags of that
-// length only.
+// The formatting tags of up to eight characters, packed, in a table of 128 slots found by one
+// multiplication (the multiplier is searched for at compile time so that no two share a slot).
+struct FormattingHash {
+  uint64_t multiplier = 0;
+  uint64_t slots[128] = {};
+};
+consteval FormattingHash make_formatting_hash() {
+  constexpr std::string_view tags[] = {
+      "<li>",  "</li>", "<ul>",  "</ul>",   "<p>",      "</p>",    "<br>",
+      "<hr>",  "<i>",   "</i>",  "<b>",     "</b>",     "</a>",    "<td>",
+      "</td>", "<tr>",  "</tr>", "</form>", "<center>", "<table>", "</table>"};
+  for (uint64_t i = 0;; ++i) {
+    FormattingHash h;
+    uint64_t z = (i + 1) * 0x9E3779B97F4A7C15ULL;  // splitmix64: unrelated multipliers
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    h.multiplier = (z ^ (z >> 31)) | 1;
+    bool ok = true;
+    for (std::string_view tag : tags) {
+      const uint64_t v = pack(tag);
+      uint64_t& slot = h.slots[(v * h.multiplier) >> 57];
+      if (slot != 0) ok = false;
+      slot = v;
+    }
+    if (ok) return h;
+  }
+}
+constexpr FormattingHash kFormattingHash = make_formatting_hash();
+
+// None of the formatting tags holds a "<" past its first character, so a text that ends with one
+// has it from its last "<" on. last8: the last eight bytes, the ">" in the top byte (bytes that
+// do not belong to the text are zero, never "<"); ninth: the byte before them, or zero.
+inline bool tail_is_formatting_tag(uint64_t last8, unsigned char ninth) {
+  // Bytes equal to "<" become 0x80, every other byte 0.
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  const uint64_t x = last8 ^ 0x3C3C3C3C3C3C3C3CULL;
+  const uint64_t lt = ~(((x & kLow7) + kLow7) | x | kLow7);
+  if (lt == 0) return ninth == '<' && last8 == pack("/center>");
+  const uint64_t v = last8 >> (8 * ((63 - __builtin_clzll(lt)) / 8));  // from the last "<" on
+  return kFormattingHash.slots[(v * kFormattingHash.multiplier) >> 57] == v;
+}
+
 bool ends_with_formatting_tag(const std::string& entry) {
   const size_t n = entry.size();
   if (n < 3 || entry[n - 1] != '>') return false;
-  uint64_t last8 = 0;  // byte j is entry[n - 8 + j]; missing bytes are zero, never "<"
+  uint64_t last8 = 0;
   if (n >= 8) {
     std::memcpy(&last8, entry.data() + n - 8, 8);
   } else {
     for (size_t j = 0; j < n; ++j)
       last8 |= static_cast<uint64_t>(static_cast<unsigned char>(entry[j])) << (8 * (8 - n + j));
   }
-  // Bytes equal to "<" become 0x80, every other byte 0.
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-  const uint64_t x = last8 ^ 0x3C3C3C3C3C3C3C3CULL;
-  const uint64_t lt = ~(((x & kLow7) + kLow7) | x | kLow7);
-  if (lt == 0) return n >= 9 && entry[n - 9] == '<' && last8 == pack("/center>");
-  const int j = (63 - __builtin_clzll(lt)) / 8;  // the last "<"
-  const uint64_t v = last8 >> (8 * j);
-  switch (8 - j) {
-    case 3:
-      return v == pack("<p>") || v == pack("<i>") || v == pack("<b>");
-    case 4:
-      return v == pack("<li>") || v == pack("<ul>") || v == pack("</p>") || v == pack("<br>") ||
-             v == pack("<hr>") || v == pack("</i>") || v == pack("</b>") || v == pack("</a>") ||
-             v == pack("<td>") || v == pack("<tr>");
-    case 5:
-      return v == pack("</li>") || v == pack("</ul>") || v == pack("</td>") || v == pack("</tr>");
-    case 7:
-      return v == pack("</form>") || v == pack("<table>");
-    case 8:
-      return v == pack("<center>") || v == pack("</table>");
-    default:
-      return false;
-  }
+  return tail_is_formatting_tag(last8, n >= 9 ? static_cast<unsigned char>(entry[n - 9]) : 0);
 }
 
 }  // namespace
@@ -303,18 +319,22 @@ std::string extract_tags(Session& s, const std::string& chunk) {
   result.resize(n);  // the captured text is never longer; cut to size at the end
   size_t result_size = 0;
   const size_t words = (n + 63) / 64;
-  unsigned char small_bytes[kMaskedBytes + kPad];
+  // kLead zero bytes before the chunk let the tail of a tag be read from it near its start.
+  constexpr size_t kLead = 8;
+  unsigned char small_bytes[kLead + kMaskedBytes + kPad];
   uint64_t small_masks[3 * (kMaskedBytes / 64)];
   std::vector<unsigned char> big_bytes;
   std::vector<uint64_t> big_masks;
-  unsigned char* bytes = small_bytes;
+  unsigned char* room = small_bytes;
   uint64_t* mask_room = small_masks;
   if (n > kMaskedBytes) {
-    big_bytes.resize(n + kPad);
+    big_bytes.resize(kLead + n + kPad);
     big_masks.resize(3 * words);
-    bytes = big_bytes.data();
+    room = big_bytes.data();
     mask_room = big_masks.data();
   }
+  unsigned char* bytes = room + kLead;
+  std::memset(room, 0, kLead);
   std::memcpy(bytes, chunk.data(), n);
   std::memset(bytes + n, 0, kPad);
   std::memset(mask_room, 0, 3 * words * sizeof(uint64_t));
@@ -330,10 +350,24 @@ std::string extract_tags(Session& s, const std::string& chunk) {
     s.tag_table[static_cast<size_t>(s.tag_count)].append(chunk, run, end - run);
     run = std::string::npos;
   };
-  // A ">" closes the open entry unless it ends with a formatting tag; false: the table is full
-  // and the rest of the chunk is dropped.
-  auto close_entry = [&]() {
-    if (ends_with_formatting_tag(s.tag_table[static_cast<size_t>(s.tag_count)])) return true;
+  // A ">" at p closes the open entry unless it ends with a formatting tag; false: the table is
+  // full and the rest of the chunk is dropped. captured_from: where the run that ends at p began
+  // (npos when the ">" was not captured). A formatting tag that the run ends lies within the
+  // chunk from the run's start on (a run begins at "<", at a start word, which is in no
+  // formatting tag, or at the chunk's start), so its bytes are read from the chunk, not from
+  // the entry just written; only a ">" outside a capture, or one near the start of a capture
+  // carried over from the last chunk, looks at the entry.
+  auto close_entry = [&](size_t p, size_t captured_from) {
+    bool keep_open;
+    if (captured_from != std::string::npos && (captured_from > 0 || p >= 8)) {
+      uint64_t last8;
+      std::memcpy(&last8, bytes + p - 7, 8);
+      const unsigned char ninth = bytes[static_cast<std::ptrdiff_t>(p) - 8];
+      keep_open = tail_is_formatting_tag(last8, ninth);
+    } else {
+      keep_open = ends_with_formatting_tag(s.tag_table[static_cast<size_t>(s.tag_count)]);
+    }
+    if (keep_open) return true;
     if (s.tag_count >= kTagTableLast) return false;
     ++s.tag_count;
     return true;
@@ -342,9 +376,10 @@ std::string extract_tags(Session& s, const std::string& chunk) {
     p = next_position(capture ? masks.capturing : masks.idle, words, p, n);
     if (p == n) break;
     if (has_bit(masks.gt, p)) {
+      const size_t captured_from = run;
       flush(p + 1);
       capture = false;
-      if (!close_entry()) break;
+      if (!close_entry(p, captured_from)) break;
     } else if (capture) {
       if (stop_word_at(bytes + p)) {  // its first character is not captured
         flush(p);

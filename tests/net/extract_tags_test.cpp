@@ -195,7 +195,10 @@ TEST(ExtractTags, AgreesWithTheLiteralRuleOnRandomPages) {
       "<p>", "<br", "e", "a", "=", "</form>", "<td>", "<i>", "\r\n",
       // Bytes next to the letters in the code table, and bytes above 127.
       "@", "`", "P\xc1GE", "\x10", "\xe0", "[", "{", "AME\x1d", std::string("\0", 1),
-      std::string("not\0", 4)};
+      std::string("not\0", 4),
+      // Every formatting tag, and near misses.
+      "<center>", "</table>", "<tr>", "</tr>", "</td>", "<ul>", "</ul>", "<b>", "</b>", "<hr>",
+      "</p>", "</i>", "</li>", "<<li>", "<li >", "</centre>", "<table >", "<TD>"};
   std::mt19937 rng(12345);
   for (int round = 0; round < 200; ++round) {
     std::string page;
