@@ -61,8 +61,8 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
 // One wget spider run; gives its exit status.
 int run_wget(int port, const std::string& dir) {
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/site/" + page_name(0);
-  std::vector<std::string> args = {kWget, "--spider", "-r", "-l", "inf", "-e", "robots=off",
-                                   "-q", "-P", dir, "--no-proxy", url};
+  std::vector<std::string> args = {kWget,        "--spider", "-r", "-l", "inf",        "-e",
+                                   "robots=off", "-q",       "-P", dir,  "--no-proxy", url};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -157,10 +157,10 @@ int main(int, char** argv) {
   const int reached = static_cast<int>(std::count(served.begin(), served.end(), true));
 
   const double wendrel_best = *std::min_element(wendrel_times.begin(), wendrel_times.end());
-  std::printf("wendrel-cli open: best %.3f s of %d (exit %d), %d requests to nginx, "
-              "pages_count %d, links_count %d\n",
-              wendrel_best, kRounds, wendrel_exit, wendrel_requests, wendrel_pages,
-              wendrel_links);
+  std::printf(
+      "wendrel-cli open: best %.3f s of %d (exit %d), %d requests to nginx, "
+      "pages_count %d, links_count %d\n",
+      wendrel_best, kRounds, wendrel_exit, wendrel_requests, wendrel_pages, wendrel_links);
   std::printf("site pages Wendrel fetched (last run): %d of %d\n", reached, kPages);
   if (!have_wget) {
     std::printf("wget: not installed; no ratio\n");

@@ -107,8 +107,8 @@ std::string tables_json(const Session& s, const std::string& report) {
     // The hits are kept as text; one that is no whole number counts as none.
     const long hits = read_long(s.host_hits[k]).value_or(0);
     out += i > 1 ? ",\n    " : "\n    ";
-    out += "{\"host\": " + json_string(s.host_table[k]) + ", \"hits\": " + std::to_string(hits) +
-           "}";
+    out +=
+        "{\"host\": " + json_string(s.host_table[k]) + ", \"hits\": " + std::to_string(hits) + "}";
   }
   out += hosts ? "\n  ],\n" : "],\n";
   out += "  \"status\": " + json_string(s.textbox_status) + ",\n";

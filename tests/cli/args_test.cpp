@@ -59,11 +59,29 @@ TEST(Arguments, RefusesWithAMessageNamingTheProblem) {
 }
 
 TEST(Arguments, KeepsTheOptionsInTheirOrderAndTheTextsAsGiven) {
-  ParseResult r = parse_arguments(
-      line({"--maxhits", "-3", "--no-follow", "--follow", "--engine-off", "10", "--text-search",
-            "", "--connect-to", "A.test:127.0.0.1:81", "--connect-to", "*:127.0.0.1:9",
-            "--json", "-", "--log", "l.txt", "--quiet", "--no-export", "--no-auto-export",
-            "multi", "--and", "two words", ""}));
+  ParseResult r = parse_arguments(line({"--maxhits",
+                                        "-3",
+                                        "--no-follow",
+                                        "--follow",
+                                        "--engine-off",
+                                        "10",
+                                        "--text-search",
+                                        "",
+                                        "--connect-to",
+                                        "A.test:127.0.0.1:81",
+                                        "--connect-to",
+                                        "*:127.0.0.1:9",
+                                        "--json",
+                                        "-",
+                                        "--log",
+                                        "l.txt",
+                                        "--quiet",
+                                        "--no-export",
+                                        "--no-auto-export",
+                                        "multi",
+                                        "--and",
+                                        "two words",
+                                        ""}));
   ASSERT_EQ(r.error, "");
   const Arguments& a = r.args;
   EXPECT_EQ(a.command, Command::multi);
@@ -77,8 +95,7 @@ TEST(Arguments, KeepsTheOptionsInTheirOrderAndTheTextsAsGiven) {
   EXPECT_EQ(a.settings[3].slot, 10);
   EXPECT_EQ(a.settings[4].kind, Setting::text_search);
   EXPECT_EQ(a.settings[5].kind, Setting::no_auto_export);
-  EXPECT_EQ(a.connect_rules,
-            (std::vector<std::string>{"A.test:127.0.0.1:81", "*:127.0.0.1:9"}));
+  EXPECT_EQ(a.connect_rules, (std::vector<std::string>{"A.test:127.0.0.1:81", "*:127.0.0.1:9"}));
   EXPECT_EQ(a.json_path, "-");
   EXPECT_EQ(a.log_path, "l.txt");
   EXPECT_TRUE(a.quiet);
@@ -91,8 +108,8 @@ TEST(Arguments, HelpAndVersionNeedNoCommand) {
   EXPECT_EQ(parse_arguments(line({"--help"})).args.command, Command::help);
   EXPECT_EQ(parse_arguments(line({"--maxhits", "3", "--help", "--bogus"})).args.command,
             Command::help);
-  ParseResult ten = parse_arguments(line({"multi", "1", "2", "3", "4", "5", "6", "7", "8", "9",
-                                          "10"}));
+  ParseResult ten =
+      parse_arguments(line({"multi", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
   EXPECT_EQ(ten.error, "");
   EXPECT_EQ(ten.args.texts.size(), 10u);
   EXPECT_TRUE(parse_arguments(line({"save"})).args.auto_export());

@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -152,8 +151,7 @@ class CliProcess {
     while (std::chrono::steady_clock::now() < until) {
       const std::string content = read_file(work() + "/" + file);
       int found = 0;
-      for (size_t at = content.find(text); at != std::string::npos;
-           at = content.find(text, at + 1))
+      for (size_t at = content.find(text); at != std::string::npos; at = content.find(text, at + 1))
         ++found;
       if (found >= times) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -79,8 +79,8 @@ TEST(CliRun, UsageErrorsExitWithTwoAndOneLineBeforeAnythingIsTouched) {
 TEST(CliRun, SaveWritesTheOptionsAndEngineFlagsToTheStore) {
   TempDir home;
   CliProcess cli(home);
-  CliResult first = cli.run({"--log", "log.txt", "--maxhits", "7", "--proxy", "proxy.test",
-                             "--engine-off", "2", "save"});
+  CliResult first = cli.run(
+      {"--log", "log.txt", "--maxhits", "7", "--proxy", "proxy.test", "--engine-off", "2", "save"});
   ASSERT_EQ(first.exit_code, 0) << first.err;
   // The first run's readme command is told, never started.
   EXPECT_EQ(first.err,
@@ -126,8 +126,8 @@ TEST(CliRun, AStoreOrOutputFolderThatCannotBeUsedExitsWithOneNamingThePath) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "wendrel-cli: cannot use the output folder " + cli.work() + "/output/\n");
     // Without any report to write the folder is not needed.
-    CliResult quiet = cli.run(with(all_engines_off(), {"--no-export", "--no-auto-export",
-                                                       "--quiet", "search", "x"}));
+    CliResult quiet = cli.run(
+        with(all_engines_off(), {"--no-export", "--no-auto-export", "--quiet", "search", "x"}));
     EXPECT_EQ(quiet.exit_code, 0) << quiet.err;
   }
   {

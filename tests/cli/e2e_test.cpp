@@ -40,20 +40,28 @@ Entries join(const std::vector<Entries>& parts) {
 // What the search "wendrel" skips in phase 1 (worked out below).
 Entries phase1_skipped() {
   const std::string A = kA, B = kB;
-  return {entry(A + "index.htm", false),          entry(B + "gold.htm", true),
-          entry(A + "index.htm", false),          entry("http://skipme.test/x.htm", false),
-          entry(A + "one.htm", false),            entry(A + "index.htm", false),
+  return {entry(A + "index.htm", false),
+          entry(B + "gold.htm", true),
+          entry(A + "index.htm", false),
+          entry("http://skipme.test/x.htm", false),
+          entry(A + "one.htm", false),
+          entry(A + "index.htm", false),
           entry("http://skipme.test/x.htm", false)};
 }
 
 // A second search of the same engines: all ten result links are known by then.
 Entries phase1_again_skipped() {
   const std::string A = kA, B = kB;
-  return {entry(A + "index.htm", false),          entry(B + "gold.htm", true),
-          entry(A + "index.htm", false),          entry(B + "gold.htm", true),
-          entry(A + "one.htm", false),            entry(A + "index.htm", false),
-          entry("http://skipme.test/x.htm", false), entry(A + "one.htm", false),
-          entry(A + "index.htm", false),          entry("http://skipme.test/x.htm", false)};
+  return {entry(A + "index.htm", false),
+          entry(B + "gold.htm", true),
+          entry(A + "index.htm", false),
+          entry(B + "gold.htm", true),
+          entry(A + "one.htm", false),
+          entry(A + "index.htm", false),
+          entry("http://skipme.test/x.htm", false),
+          entry(A + "one.htm", false),
+          entry(A + "index.htm", false),
+          entry("http://skipme.test/x.htm", false)};
 }
 
 Entries fase2_skipped() {
@@ -63,11 +71,10 @@ Entries fase2_skipped() {
 }
 
 Entries final_selected() {
-  return {entry("Http://site-b.test/b/gold.htm", true),
-          entry("Http://site-b.test/b/more.htm", false),
-          entry("Http://site-a.test/a/one.htm", false),
-          entry("Http://site-a.test/a/index.htm", false),
-          entry("Http://site-a.test/a/two.htm", false)};
+  return {
+      entry("Http://site-b.test/b/gold.htm", true), entry("Http://site-b.test/b/more.htm", false),
+      entry("Http://site-a.test/a/one.htm", false), entry("Http://site-a.test/a/index.htm", false),
+      entry("Http://site-a.test/a/two.htm", false)};
 }
 
 std::string document(const Entries& selected, const Entries& skipped, int pages,
@@ -75,8 +82,8 @@ std::string document(const Entries& selected, const Entries& skipped, int pages,
   return "{\n" + table("selected", selected) + table("skipped", skipped) +
          "  \"pages_count\": " + std::to_string(pages) + ",\n" +
          "  \"links_count\": " + std::to_string(selected.size()) + ",\n" +
-         "  \"skipped_count\": " + std::to_string(skipped.size()) + ",\n" +
-         "  \"hosts\": [\n" + host_rows + "  ],\n" +
+         "  \"skipped_count\": " + std::to_string(skipped.size()) + ",\n" + "  \"hosts\": [\n" +
+         host_rows + "  ],\n" +
          "  \"status\": \"Ready\",\n"
          "  \"report\": null\n"
          "}\n";
@@ -133,9 +140,9 @@ TEST_F(EndToEnd, SearchGoesThroughPhaseOneAndFase2ToReady) {
   CliProcess cli(home, routes());
   seed_store(cli);
   std::vector<std::string> args = two_engines();
-  for (const char* a : {"--maxhost", "20", "--maxhost-prio", "20", "--compare-length", "120",
-                        "--no-export", "--no-auto-export", "--log", "log.txt", "--json",
-                        "out.json", "search", "wendrel"})
+  for (const char* a :
+       {"--maxhost", "20", "--maxhost-prio", "20", "--compare-length", "120", "--no-export",
+        "--no-auto-export", "--log", "log.txt", "--json", "out.json", "search", "wendrel"})
     args.push_back(a);
   CliResult r = cli.run(args);
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -153,11 +160,11 @@ TEST_F(EndToEnd, SearchGoesThroughPhaseOneAndFase2ToReady) {
   //  3. start 2: scanned (B/gold). 4. start 1: a/one; its index.htm -> skipped.
   //  5. start 1 and 6. start 2: scanned. 7. start 0: a/index; two.htm admitted, logo.gif
   //     skipped. 8. n=4, start 3: a/two; its gold.htm -> skipped with priority. 9. all scanned.
-  const std::string expected = document(
-      final_selected(), join({phase1_skipped(), fase2_skipped()}), 9,
-      "    {\"host\": \"site-a.test\", \"hits\": 10},\n"
-      "    {\"host\": \"site-b.test\", \"hits\": 5},\n"
-      "    {\"host\": \"skipme.test\", \"hits\": 2}\n");
+  const std::string expected =
+      document(final_selected(), join({phase1_skipped(), fase2_skipped()}), 9,
+               "    {\"host\": \"site-a.test\", \"hits\": 10},\n"
+               "    {\"host\": \"site-b.test\", \"hits\": 5},\n"
+               "    {\"host\": \"skipme.test\", \"hits\": 2}\n");
   EXPECT_EQ(read_file(cli.work() + "/out.json"), expected);
   EXPECT_EQ(r.err, "report: none  pages: 9  links: 5  skipped: 12\n");
   // Nine fetches, each one request to nginx: four result pages and the five pages of the site.
@@ -201,22 +208,21 @@ TEST_F(EndToEnd, ReadLoadsAWorkFileOfLinksFromItsFolder) {
   CliResult r = cli.run({"--no-follow", "--no-export", "--json", "-", "read", "lists/links.txt"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   // The buffer branch: priority_mode set, host limit 10; nothing is fetched.
-  const std::string expected =
-      "{\n" +
-      table("selected", {entry(std::string(kA) + "one.htm", false),
-                         entry(std::string(kB) + "gold.htm", true)}) +
-      table("skipped", {entry("http://skipme.test/y.htm", false)}) +
-      "  \"pages_count\": 0,\n"
-      "  \"links_count\": 2,\n"
-      "  \"skipped_count\": 1,\n"
-      "  \"hosts\": [\n"
-      "    {\"host\": \"site-a.test\", \"hits\": 1},\n"
-      "    {\"host\": \"site-b.test\", \"hits\": 1},\n"
-      "    {\"host\": \"skipme.test\", \"hits\": 1}\n"
-      "  ],\n"
-      "  \"status\": \"Ready\",\n"
-      "  \"report\": null\n"
-      "}\n";
+  const std::string expected = "{\n" +
+                               table("selected", {entry(std::string(kA) + "one.htm", false),
+                                                  entry(std::string(kB) + "gold.htm", true)}) +
+                               table("skipped", {entry("http://skipme.test/y.htm", false)}) +
+                               "  \"pages_count\": 0,\n"
+                               "  \"links_count\": 2,\n"
+                               "  \"skipped_count\": 1,\n"
+                               "  \"hosts\": [\n"
+                               "    {\"host\": \"site-a.test\", \"hits\": 1},\n"
+                               "    {\"host\": \"site-b.test\", \"hits\": 1},\n"
+                               "    {\"host\": \"skipme.test\", \"hits\": 1}\n"
+                               "  ],\n"
+                               "  \"status\": \"Ready\",\n"
+                               "  \"report\": null\n"
+                               "}\n";
   EXPECT_EQ(r.out, expected);
   EXPECT_EQ(web.request_count(), 0);
 }
@@ -254,8 +260,8 @@ TEST_F(EndToEnd, OpenEndsWithTheReportWrittenAndNamed) {
   const std::string key = "\"report\": \"";
   const size_t at = json.find(key);
   ASSERT_NE(at, std::string::npos) << json;
-  const std::string report = json.substr(at + key.size(), json.find('"', at + key.size()) -
-                                                              at - key.size());
+  const std::string report =
+      json.substr(at + key.size(), json.find('"', at + key.size()) - at - key.size());
   EXPECT_EQ(report.rfind("output/", 0), 0u) << report;
   EXPECT_TRUE(fs::is_regular_file(cli.work() + "/" + report)) << report;
   EXPECT_NE(r.err.find("report: " + report + "  pages: "), std::string::npos) << r.err;

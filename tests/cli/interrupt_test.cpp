@@ -64,8 +64,8 @@ TEST_F(Interrupt, CtrlCDuringTheFetchOfOpenEndsTheRunThatFollows) {
   server.set_page("/a.htm", stall);
   CliProcess cli(home, server.rule("site.test"));
   write_store(cli.store_file(), {}, {});
-  cli.start({"--no-export", "--log", "log.txt", "--json", "out.json", "open",
-             "http://site.test/a.htm"});
+  cli.start(
+      {"--no-export", "--log", "log.txt", "--json", "out.json", "open", "http://site.test/a.htm"});
   // The second read waits for the rest of the page.
   ASSERT_TRUE(cli.wait_for_text("log.txt", "Reading (0Kb) http://site.test/a.htm", 2));
   cli.signal(SIGINT);
@@ -87,10 +87,11 @@ TEST_F(Interrupt, ASecondCtrlCEndsTheProgramAtOnce) {
   engine.set_default(Response::hang());
   CliProcess cli(home, engine.rule("www.lycos.com") + "," + server.rule("slow.test"));
   write_store(cli.store_file(), {"slow"}, {});
-  cli.start(lycos_only({"--no-follow", "--export-title", "--log", "log.txt", "--json",
-                        "out.json", "search", "x"}));
-  ASSERT_TRUE(cli.wait_for_text("log.txt", "Reading (0Kb) http://www.lycos.com/cgi-bin/"
-                                           "pursuit?cat=lycos&first=11"));
+  cli.start(lycos_only(
+      {"--no-follow", "--export-title", "--log", "log.txt", "--json", "out.json", "search", "x"}));
+  ASSERT_TRUE(cli.wait_for_text("log.txt",
+                                "Reading (0Kb) http://www.lycos.com/cgi-bin/"
+                                "pursuit?cat=lycos&first=11"));
   cli.signal(SIGINT);
   ASSERT_TRUE(cli.wait_for_text("log.txt", "Reading export data http://slow.test/x.htm"))
       << read_file(cli.work() + "/log.txt");

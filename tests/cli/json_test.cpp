@@ -22,17 +22,17 @@ TEST(JsonString, EscapesWhatJsonNeedsAndBytesThatAreNoUtf8) {
       {"\r\n\t", R"("\r\n\t")"},
       {std::string("\x00\x01\x1f", 3), R"("\u0000\u0001\u001F")"},
       {"\x7f/", "\"\x7f/\""},
-      {"caf\xc3\xa9", "\"caf\xc3\xa9\""},                      // valid: passes unchanged
+      {"caf\xc3\xa9", "\"caf\xc3\xa9\""},  // valid: passes unchanged
       {"\xe2\x82\xac \xf0\x9f\x98\x80", "\"\xe2\x82\xac \xf0\x9f\x98\x80\""},
-      {"caf\xe9", R"("caf\u00E9")"},                           // Latin-1 e-acute
-      {"\xc3", R"("\u00C3")"},                                 // cut short at the end
-      {"\xc3(", R"("\u00C3(")"},                               // no continuation byte
-      {"\xc0\x80", R"("\u00C0\u0080")"},                       // overlong NUL
-      {"\xe0\x80\xaf", R"("\u00E0\u0080\u00AF")"},             // overlong slash
-      {"\xed\xa0\x80", R"("\u00ED\u00A0\u0080")"},             // a surrogate
-      {"\xf4\x90\x80\x80", R"("\u00F4\u0090\u0080\u0080")"},   // past U+10FFFF
+      {"caf\xe9", R"("caf\u00E9")"},                          // Latin-1 e-acute
+      {"\xc3", R"("\u00C3")"},                                // cut short at the end
+      {"\xc3(", R"("\u00C3(")"},                              // no continuation byte
+      {"\xc0\x80", R"("\u00C0\u0080")"},                      // overlong NUL
+      {"\xe0\x80\xaf", R"("\u00E0\u0080\u00AF")"},            // overlong slash
+      {"\xed\xa0\x80", R"("\u00ED\u00A0\u0080")"},            // a surrogate
+      {"\xf4\x90\x80\x80", R"("\u00F4\u0090\u0080\u0080")"},  // past U+10FFFF
       {"\xff\xfe", R"("\u00FF\u00FE")"},
-      {"\x80x", R"("\u0080x")"},                               // a lone continuation byte
+      {"\x80x", R"("\u0080x")"},  // a lone continuation byte
   };
   for (const Case& c : cases)
     EXPECT_EQ(json_string(c.bytes), c.json) << ::testing::PrintToString(c.bytes);

@@ -64,8 +64,8 @@ TEST_F(CliOptions, TextSearchTermsFillTheNextEmptyBoxAndSwitchTheSearchOn) {
 }
 
 TEST_F(CliOptions, AndClearsOrAndTheCheckBoxesAreSetOrCleared) {
-  apply({"--and", "--no-follow", "--check", "--stay-in-host", "--no-show-skipped",
-         "--export-title", "--export-meta", "--export-href", "--export-img", "--export-all"});
+  apply({"--and", "--no-follow", "--check", "--stay-in-host", "--no-show-skipped", "--export-title",
+         "--export-meta", "--export-href", "--export-img", "--export-all"});
   EXPECT_TRUE(s.Checkbox_and);
   EXPECT_FALSE(s.Checkbox_or);
   EXPECT_FALSE(s.Checkbox_follow);
