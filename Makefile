@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR := $(if $(CI),ON,OFF)
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWENDREL_WERROR=$(WERROR)
 
-.PHONY: all deps build build-asan test test-release test-asan run bench clean format
+.PHONY: all deps build build-asan test test-release test-asan run bench clean format screenshot
 
 all: build
 
@@ -37,6 +37,12 @@ run: build
 
 bench: build
 	@for b in build/bench/bench_*; do echo "== $$b"; "$$b" || exit 1; done
+
+# Pictures of the window on each of its pages after a small loopback search, and of the first
+# wizard step, into docs/ (drawn on the offscreen platform: no display needed).
+screenshot: build
+	@mkdir -p docs
+	cd build && QT_QPA_PLATFORM=offscreen WENDREL_SCREENSHOT_DIR=$(CURDIR)/docs ./ui_screenshot_test
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

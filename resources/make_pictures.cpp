@@ -302,10 +302,10 @@ struct Engine {
 };
 
 const Engine kEngines[8] = {
-    {"Yahoo", QColor(110, 40, 160)},      {"Webcrawler", QColor(225, 110, 20)},
-    {"Hotbot", QColor(40, 150, 60)},      {"Altavista", QColor(25, 55, 125)},
-    {"Ilse", QColor(200, 30, 50)},        {"Infoseek", QColor(0, 130, 140)},
-    {"Lycos", QColor(40, 40, 40)},        {"Excite", QColor(30, 100, 200)},
+    {"Yahoo", QColor(110, 40, 160)}, {"Webcrawler", QColor(225, 110, 20)},
+    {"Hotbot", QColor(40, 150, 60)}, {"Altavista", QColor(25, 55, 125)},
+    {"Ilse", QColor(200, 30, 50)},   {"Infoseek", QColor(0, 130, 140)},
+    {"Lycos", QColor(40, 40, 40)},   {"Excite", QColor(30, 100, 200)},
 };
 
 QImage logo(const Engine& e, bool active) {

@@ -254,12 +254,10 @@ void MainWindow::connect_handlers() {
   });
 
   // Tables and lists: the user's checks and current rows.
-  connect(listbox_links_, &LinkList::check_toggled, this, [this](int row, bool on) {
-    table_set_check(s_, Table::links, row, on);
-  });
-  connect(listbox_skipped_, &LinkList::check_toggled, this, [this](int row, bool on) {
-    table_set_check(s_, Table::skipped, row, on);
-  });
+  connect(listbox_links_, &LinkList::check_toggled, this,
+          [this](int row, bool on) { table_set_check(s_, Table::links, row, on); });
+  connect(listbox_skipped_, &LinkList::check_toggled, this,
+          [this](int row, bool on) { table_set_check(s_, Table::skipped, row, on); });
   connect(listbox_links_, &LinkList::current_row_chosen, this, [this](int row) {
     s_.listbox_links.current = row;
     s_.Listbox_links2.current = row;

@@ -91,16 +91,15 @@ class MainWindow : public QWidget, public Display {
   QLabel* add_label(const char* name, const char* text, int x, int y, int w, int h, int page);
   QLineEdit* add_box(const char* name, int x, int y, int w, int h, int page);
   QCheckBox* add_check(const char* name, const char* text, int x, int y, int w, int page);
-  QPushButton* add_button(const char* name, const char* text, const char* tip, int x, int y,
-                          int w, int h, int page);
-  PictureBox* add_picture(const char* name, const char* tip, int x, int y, int w, int h,
-                          int page);
+  QPushButton* add_button(const char* name, const char* text, const char* tip, int x, int y, int w,
+                          int h, int page);
+  PictureBox* add_picture(const char* name, const char* tip, int x, int y, int w, int h, int page);
   void on_page(QWidget* w, int page);
 
   // A command handler's ending: the window shows the new state.
   void after_command();
 
-  void flush();                 // shows every part marked since the last flush
+  void flush();  // shows every part marked since the last flush
   void show_part(Part part);
   void show_status();
   void show_counters_now();

@@ -45,10 +45,9 @@ void set_visible(QWidget* w, bool on) {
   if (w->isVisibleTo(w->parentWidget()) != on) w->setVisible(on);
 }
 
-constexpr Part kAllParts[] = {Part::status,     Part::counters,   Part::tables,
-                              Part::lists,      Part::visibility, Part::indicator,
-                              Part::progress,   Part::page_buffers, Part::options,
-                              Part::engines};
+constexpr Part kAllParts[] = {Part::status,     Part::counters,  Part::tables,   Part::lists,
+                              Part::visibility, Part::indicator, Part::progress, Part::page_buffers,
+                              Part::options,    Part::engines};
 
 }  // namespace
 
@@ -81,16 +80,36 @@ void MainWindow::sync_from_session() {
 
 void MainWindow::show_part(Part part) {
   switch (part) {
-    case Part::status: show_status(); break;
-    case Part::counters: show_counters_now(); break;
-    case Part::tables: show_tables(); break;
-    case Part::lists: show_lists(); break;
-    case Part::visibility: show_visibility(); break;
-    case Part::indicator: show_indicator(); break;
-    case Part::progress: show_progress(); break;
-    case Part::page_buffers: show_page_buffers(); break;
-    case Part::options: show_options(); break;
-    case Part::engines: show_engines(); break;
+    case Part::status:
+      show_status();
+      break;
+    case Part::counters:
+      show_counters_now();
+      break;
+    case Part::tables:
+      show_tables();
+      break;
+    case Part::lists:
+      show_lists();
+      break;
+    case Part::visibility:
+      show_visibility();
+      break;
+    case Part::indicator:
+      show_indicator();
+      break;
+    case Part::progress:
+      show_progress();
+      break;
+    case Part::page_buffers:
+      show_page_buffers();
+      break;
+    case Part::options:
+      show_options();
+      break;
+    case Part::engines:
+      show_engines();
+      break;
   }
 }
 
@@ -132,12 +151,11 @@ void MainWindow::show_visibility() {
     for (QWidget* w : page_controls_[static_cast<size_t>(s_.shown_page)]) set_visible(w, true);
 
   const bool cmd = s_.commands_shown;
-  for (auto [command, dummy] :
-       {std::pair{commandbutton_search_, Commanddummy_search_},
-        std::pair{Commandbutton_clear_, Commanddummy_clear_},
-        std::pair{Commandbutton_read_, Commanddummy_read_},
-        std::pair{Commandbutton_save_, Commanddummy_save_},
-        std::pair{Commandbutton_wizard_, Commanddummy_wizard_}}) {
+  for (auto [command, dummy] : {std::pair{commandbutton_search_, Commanddummy_search_},
+                                std::pair{Commandbutton_clear_, Commanddummy_clear_},
+                                std::pair{Commandbutton_read_, Commanddummy_read_},
+                                std::pair{Commandbutton_save_, Commanddummy_save_},
+                                std::pair{Commandbutton_wizard_, Commanddummy_wizard_}}) {
     set_visible(command, cmd);
     set_visible(dummy, !cmd);
   }
@@ -189,7 +207,12 @@ void MainWindow::show_page_buffers() {
 }
 
 void MainWindow::show_options() {
-  set_text(textbox_search_text_display_, s_.textbox_search_text_display);
+  QString display = to_q(s_.textbox_search_text_display);
+  if (textbox_search_text_display_->text() != display) {
+    textbox_search_text_display_->setText(display);
+    // A change of the search box, however made, reaches the hidden box.
+    s_.textbox_search_text = s_.textbox_search_text_display;
+  }
   set_text(textbox_search_text_, s_.textbox_search_text);
   set_text(Textbox_maxhits_, s_.Textbox_maxhits);
   set_text(textbox_maxhost_, s_.textbox_maxhost);

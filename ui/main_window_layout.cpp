@@ -87,7 +87,8 @@ void MainWindow::build_controls() {
   setFixedSize(608, 421);
   // A fixed single border without minimize and maximize.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                 Qt::MSWindowsFixedSizeDialogHint);
   build_pages();  // first, so that every control lies over the tab strip
   build_command_row();
   build_logo_column();
@@ -121,8 +122,8 @@ void MainWindow::build_command_row() {
     int x, w;
   };
   const Cmd cmds[] = {
-      {&commandbutton_search_, &Commanddummy_search_, "commandbutton_search",
-       "Commanddummy_search", "Search",
+      {&commandbutton_search_, &Commanddummy_search_, "commandbutton_search", "Commanddummy_search",
+       "Search",
        "Start search on the search engines. When the search-text is empty, fase 2 will be "
        "started. ",
        86, 58},
@@ -131,21 +132,18 @@ void MainWindow::build_command_row() {
       {&Commandbutton_break_, &Commanddummy_break_, "Commandbutton_break", "Commanddummy_break",
        "Break", "Interrupt the search after reading the current webpage", 228, 52},
       {&Commandbutton_clear_, &Commanddummy_clear_, "Commandbutton_clear", "Commanddummy_clear",
-       "Clear", "Empty all links found until now. All the counters will be set to zero.", 284,
-       52},
-      {&Commandbutton_export_, &Commanddummy_export_, "Commandbutton_export",
-       "Commanddummy_export", "Export",
+       "Clear", "Empty all links found until now. All the counters will be set to zero.", 284, 52},
+      {&Commandbutton_export_, &Commanddummy_export_, "Commandbutton_export", "Commanddummy_export",
+       "Export",
        "Export the current links to a HTML page. You may use this function on a running search "
        "without using the break-key to view the results so far.",
        340, 52},
-      {&Commandbutton_read_, &Commanddummy_read_, "Commandbutton_read", "Commanddummy_read",
-       "Read", "Read a HTML page from a local file or load an Internet page from Internet.", 396,
-       52},
+      {&Commandbutton_read_, &Commanddummy_read_, "Commandbutton_read", "Commanddummy_read", "Read",
+       "Read a HTML page from a local file or load an Internet page from Internet.", 396, 52},
       {&Commandbutton_save_, &Commanddummy_save_, "Commandbutton_save", "Commanddummy_save",
        "Save options", "Save current options.", 452, 84},
-      {&Commandbutton_wizard_, &Commanddummy_wizard_, "Commandbutton_wizard",
-       "Commanddummy_wizard", "", "Scan wizard for guidance through the scan parameters", 540,
-       40},
+      {&Commandbutton_wizard_, &Commanddummy_wizard_, "Commandbutton_wizard", "Commanddummy_wizard",
+       "", "Scan wizard for guidance through the scan parameters", 540, 40},
   };
   for (const Cmd& c : cmds) {
     // The placeholder first, so that the command lies over it.
@@ -239,26 +237,26 @@ void MainWindow::build_page_scan_result() {
   add_button("Commandbutton_clr", "Clr", "Remove all links from the tabel.", 556, 322, 40, 22, p);
 
   const int y = 236, w = 24, h = 22;
-  Picturebox_neer_ = add_picture(
-      "Picturebox_neer", "Move one single selected item from \"selected\" to \"skipped\".", 300,
-      y, w, h, p);
+  Picturebox_neer_ = add_picture("Picturebox_neer",
+                                 "Move one single selected item from \"selected\" to \"skipped\".",
+                                 300, y, w, h, p);
   Picturebox_neer_prio_ = add_picture(
       "Picturebox_neer_prio",
       "Move all items with the priority status from \"selected\" to \"skipped\".", 326, y, w, h, p);
-  Picturebox_neer_notto_ = add_picture(
-      "Picturebox_neer_notto",
-      "Move all items without the priority status from \"selected\" to \"skipped\".", 352, y, w,
-      h, p);
-  Picturebox_op_ = add_picture(
-      "Picturebox_op", "Move one single selected item from \"skipped\" to \"selected\".", 400, y,
-      w, h, p);
+  Picturebox_neer_notto_ =
+      add_picture("Picturebox_neer_notto",
+                  "Move all items without the priority status from \"selected\" to \"skipped\".",
+                  352, y, w, h, p);
+  Picturebox_op_ = add_picture("Picturebox_op",
+                               "Move one single selected item from \"skipped\" to \"selected\".",
+                               400, y, w, h, p);
   Picturebox_op_prio_ = add_picture(
       "Picturebox_op_prio",
       "Move all items with the priority status from \"skipped\" to \"selected\".", 426, y, w, h, p);
-  Picturebox_op_notto_ = add_picture(
-      "Picturebox_op_notto",
-      "Move all items without the priority status from \"skipped\" to \"selected\".", 452, y, w,
-      h, p);
+  Picturebox_op_notto_ =
+      add_picture("Picturebox_op_notto",
+                  "Move all items without the priority status from \"skipped\" to \"selected\".",
+                  452, y, w, h, p);
 }
 
 void MainWindow::build_page_prio_skip() {
@@ -302,8 +300,7 @@ void MainWindow::build_page_options() {
     int w;
   };
   const Row rows[] = {
-      {&Textbox_maxhits_, "label_maxhits", "Textbox_maxhits", "Maximum hits per search engine",
-       80},
+      {&Textbox_maxhits_, "label_maxhits", "Textbox_maxhits", "Maximum hits per search engine", 80},
       {&textbox_maxhost_, "label_maxhost", "textbox_maxhost", "Maximum links per host", 80},
       {&textbox_maxhost_prio_, "label_maxhost_prio", "textbox_maxhost_prio",
        "Maximum priority links per host", 80},
@@ -320,8 +317,7 @@ void MainWindow::build_page_options() {
   Textbox_lengte_->setToolTip(QStringLiteral(
       "A new link as checked on presents in the \"selected link table\". This is the tested "
       "length from the beginning of the link."));
-  Checkbox_follow_ = add_check(
-      "Checkbox_follow", "Follow links", 440, 106, 150, p);
+  Checkbox_follow_ = add_check("Checkbox_follow", "Follow links", 440, 106, 150, p);
   Checkbox_follow_->setToolTip(QStringLiteral(
       "When this box is set, all links that are selected are scanned to get deeper into the "
       "net."));
@@ -329,11 +325,11 @@ void MainWindow::build_page_options() {
   Checkbox_check_->setToolTip(
       QStringLiteral("When this box is set, every link will be check on the internet."));
   Checkbox_stayhost_ = add_check("Checkbox_stayhost", "Stay in host", 440, 166, 150, p);
-  Checkbox_stayhost_->setToolTip(QStringLiteral(
-      "When this box is set, in fase 2 the scan stays within the current host."));
+  Checkbox_stayhost_->setToolTip(
+      QStringLiteral("When this box is set, in fase 2 the scan stays within the current host."));
   Checkbox_clear_ = add_check("Checkbox_clear", "Show skipped", 440, 196, 150, p);
-  Checkbox_clear_->setToolTip(QStringLiteral(
-      "When this box is clear, there will appear no links in the skipped table."));
+  Checkbox_clear_->setToolTip(
+      QStringLiteral("When this box is clear, there will appear no links in the skipped table."));
 }
 
 void MainWindow::build_page_export() {
@@ -399,7 +395,8 @@ void MainWindow::build_page_text_search() {
   }
   Checkbox_or_ = add_check("Checkbox_or", "or", 430, 130, 100, p);
   Checkbox_and_ = add_check("Checkbox_and", "and", 430, 160, 100, p);
-  Checkbox_text_search_ = add_check("Checkbox_text_search", "Enable text search ", 430, 250, 160, p);
+  Checkbox_text_search_ =
+      add_check("Checkbox_text_search", "Enable text search ", 430, 250, 160, p);
 }
 
 void MainWindow::build_page_multisearch() {
@@ -416,9 +413,9 @@ void MainWindow::build_bottom() {
   textbox_status_ = add_box("textbox_status", 4, 384, 540, 22, kNoPage);
   textbox_status_->setReadOnly(true);
   textbox_status_->setFocusPolicy(Qt::NoFocus);
-  Commandbutton_quit_ = add_button("Commandbutton_quit", "Quit",
-                                   "Stop all running processes and leave the program.", 548, 383,
-                                   56, 24, kNoPage);
+  Commandbutton_quit_ =
+      add_button("Commandbutton_quit", "Quit", "Stop all running processes and leave the program.",
+                 548, 383, 56, 24, kNoPage);
   auto bar = [&](const char* name, int x) {
     auto* b = new QProgressBar(this);
     b->setObjectName(QString::fromUtf8(name));

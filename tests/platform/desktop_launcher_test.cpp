@@ -30,7 +30,7 @@ TEST(DesktopLauncher, OpensAddressesMailAndFilesWhole) {
       {"start mailto:support@example.org", "mailto:support@example.org"},
       {"start output/egypt.htm", "file://" + here + "/output/egypt.htm"},
       {"start /tmp/x y.htm", "file:///tmp/x%20y.htm"},
-      {"start ", ""},       // a browser button without a current row
+      {"start ", ""},          // a browser button without a current row
       {"open http://h/", ""},  // not a launcher command
       {"", ""},
   };

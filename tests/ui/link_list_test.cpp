@@ -69,7 +69,8 @@ void LinkListTest::shows_the_table_after_random_changes() {
         std::shuffle(box.entries.begin(), box.entries.end(), rng);
         break;
       case 7:
-        if (n) box.entries.insert(box.entries.begin() + rng() % n, {"x" + std::to_string(++serial)});
+        if (n)
+          box.entries.insert(box.entries.begin() + rng() % n, {"x" + std::to_string(++serial)});
         break;
       case 8:
         for (int k = static_cast<int>(rng() % 4); k > 0 && !box.entries.empty(); --k)

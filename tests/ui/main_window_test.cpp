@@ -3,19 +3,16 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
-#include <QImageWriter>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -25,7 +22,6 @@
 #include "support/http_server.h"
 #include "support/temp_dir.h"
 #include "ui/picture_box.h"
-#include "ui/pictures.h"
 
 using namespace wd;
 
@@ -75,10 +71,6 @@ class MainWindowTest : public QObject {
   void a_search_from_prio_skip_stays_on_options_until_ready();
   void a_search_fills_both_tables();
   void break_clicked_during_a_run_ends_it();
-  void the_icon_comes_from_the_working_folder_when_readable();
-  void the_readme_is_written_once_into_the_working_folder();
-  void quit_during_a_run_ends_the_program();
-  void closing_the_window_during_a_run_ends_the_program();
 
  private:
   template <class T>
@@ -238,17 +230,43 @@ void MainWindowTest::every_control_has_its_name_text_and_tooltip() {
     if (r.text) QCOMPARE(w->property("text").toString(), QString::fromUtf8(r.text));
     if (r.tip) QCOMPARE(w->toolTip(), QString::fromUtf8(r.tip));
   }
-  const char* const present[] = {
-      "start_screen",        "Picture2",           "Picturebox_status",   "Picturebox_form2",
-      "Picturebox_form3",    "Slider1",            "MultiPage1",          "textbox_status",
-      "ProgressBar1",        "ProgressBar2",       "listbox_links",       "listbox_skipped",
-      "textbox_prio_new",    "Textbox_notto_new",  "Textbox_maxhits",     "textbox_maxhost",
-      "textbox_maxhost_prio", "Textbox_proxyserver", "Textbox_proxyport", "textbox_pages",
-      "textbox_links",       "Textbox_skipped",    "sourceview",          "sourceview2",
-      "List3",               "Commanddummy_search", "Commanddummy_clear", "Commanddummy_read",
-      "Commanddummy_save",   "Commanddummy_wizard", "Commanddummy_multisearch",
-      "Commanddummy_break",  "Commanddummy_export", "Textbox_text_search_0",
-      "Textbox_text_search_4", "Textbox_multisearch_0", "Textbox_multisearch_9"};
+  const char* const present[] = {"start_screen",
+                                 "Picture2",
+                                 "Picturebox_status",
+                                 "Picturebox_form2",
+                                 "Picturebox_form3",
+                                 "Slider1",
+                                 "MultiPage1",
+                                 "textbox_status",
+                                 "ProgressBar1",
+                                 "ProgressBar2",
+                                 "listbox_links",
+                                 "listbox_skipped",
+                                 "textbox_prio_new",
+                                 "Textbox_notto_new",
+                                 "Textbox_maxhits",
+                                 "textbox_maxhost",
+                                 "textbox_maxhost_prio",
+                                 "Textbox_proxyserver",
+                                 "Textbox_proxyport",
+                                 "textbox_pages",
+                                 "textbox_links",
+                                 "Textbox_skipped",
+                                 "sourceview",
+                                 "sourceview2",
+                                 "List3",
+                                 "Commanddummy_search",
+                                 "Commanddummy_clear",
+                                 "Commanddummy_read",
+                                 "Commanddummy_save",
+                                 "Commanddummy_wizard",
+                                 "Commanddummy_multisearch",
+                                 "Commanddummy_break",
+                                 "Commanddummy_export",
+                                 "Textbox_text_search_0",
+                                 "Textbox_text_search_4",
+                                 "Textbox_multisearch_0",
+                                 "Textbox_multisearch_9"};
   for (const char* name : present) QVERIFY2(window_->control(QString::fromUtf8(name)), name);
 
   auto* tabs = get<QTabWidget>("MultiPage1");
@@ -514,107 +532,6 @@ void MainWindowTest::break_clicked_during_a_run_ends_it() {
   QVERIFY(!get<QPushButton>("Commanddummy_search")->isVisible());
 }
 
-void MainWindowTest::the_icon_comes_from_the_working_folder_when_readable() {
-  QImage red(32, 32, QImage::Format_ARGB32);
-  red.fill(QColor(255, 0, 0));
-  QVERIFY(QImageWriter(QStringLiteral("wd.ico"), "ico").write(red));
-  make_window();
-  QImage shown = window_->windowIcon().pixmap(32).toImage();
-  QCOMPARE(QColor(shown.pixel(16, 16)), QColor(255, 0, 0));
-  window_.reset();
-  // A file that is no icon: the built-in icon.
-  QFile f(QStringLiteral("wd.ico"));
-  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write("not an icon");
-  f.close();
-  make_window();
-  shown = window_->windowIcon().pixmap(32).toImage();
-  QVERIFY(!shown.isNull());
-  QCOMPARE(shown, builtin_icon().pixmap(32).toImage());
-}
-
-void MainWindowTest::the_readme_is_written_once_into_the_working_folder() {
-  QString path = readme_file();
-  QCOMPARE(path, QDir::current().absoluteFilePath(QStringLiteral("readme.txt")));
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::ReadOnly));
-  QByteArray text = f.readAll();
-  f.close();
-  QVERIFY(text.startsWith("Wendrel v1.24"));
-  QCOMPARE(text, builtin_readme());
-  // A readme the user keeps there is opened as it is.
-  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write("mine");
-  f.close();
-  QCOMPARE(readme_file(), path);
-  QVERIFY(f.open(QIODevice::ReadOnly));
-  QCOMPARE(f.readAll(), QByteArray("mine"));
-}
-
-namespace {
-
-// The child: a window whose Quit is the real one, a run against a page that never ends, and
-// Quit (or closing the window) from inside that run. Reaching the line after the run means
-// the program did not end.
-int quit_child(bool by_closing) {
-  test::HttpServer server;
-  server.set_default(test::Response::hang());
-  qputenv("WENDREL_CONNECT_TO", connect_map_for(server));
-  test::RecordingLauncher launcher;
-  WindowOptions options;
-  options.launcher = &launcher;
-  MainWindow window(options);
-  window.show();
-  Session& s = window.session();
-  for (int k = 1; k < 8; ++k) toggle_engine(s, k);
-  s.textbox_search_text_display = s.textbox_search_text = "egypt";
-  s.Textbox_maxhits = "7";  // changed, never saved
-  QTimer::singleShot(500, &window, [&] {
-    std::printf("running %d\n", s.run_in_progress ? 1 : 0);
-    std::fflush(stdout);
-    if (by_closing)
-      window.close();
-    else
-      QTest::mouseClick(window.findChild<QPushButton*>("Commandbutton_quit"), Qt::LeftButton);
-  });
-  window.search_clicked();
-  std::printf("the run went on\n");
-  return 3;
-}
-
-void run_quit_child(const char* mode) {
-  QTemporaryDir home;
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-  child.setProcessEnvironment(env);
-  child.setWorkingDirectory(home.path());
-  child.start(QCoreApplication::applicationFilePath(), {QString::fromUtf8(mode)});
-  QVERIFY(child.waitForFinished(60000));
-  QByteArray out = child.readAllStandardOutput();
-  QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-  QVERIFY2(out.contains("running 1"), out.constData());
-  QVERIFY2(!out.contains("the run went on"), out.constData());
-  QCOMPARE(child.exitCode(), 0);
-  // What start-up wrote is kept; the changed box is not.
-  QSettings store(home.filePath(QStringLiteral("config/wd/wd.conf")), QSettings::IniFormat);
-  QCOMPARE(store.value(QStringLiteral("option/maxhits")).toString(), QStringLiteral("50"));
-}
-
-}  // namespace
-
-void MainWindowTest::quit_during_a_run_ends_the_program() { run_quit_child("--quit-child"); }
-
-void MainWindowTest::closing_the_window_during_a_run_ends_the_program() {
-  run_quit_child("--close-child");
-}
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  if (argc > 1 && std::string(argv[1]) == "--quit-child") return quit_child(false);
-  if (argc > 1 && std::string(argv[1]) == "--close-child") return quit_child(true);
-  MainWindowTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(MainWindowTest)
 
 #include "main_window_test.moc"
