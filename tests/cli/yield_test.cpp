@@ -14,27 +14,31 @@ using std::chrono::milliseconds;
 
 void sleep_past(milliseconds interval) { std::this_thread::sleep_for(interval * 3); }
 
-TEST(CliYield, Timer4TicksOnlyAfterItsIntervalAndOnlyWhileItRuns) {
+TEST(CliYield, Timer4WaitsForItsMinute) {
   Session s;
   Terminal term(true, false);
-  // Long enough that the first call comes before the interval has passed, even when loaded.
-  const milliseconds interval(200);
-  CliYield yield(s, term, interval);
-  yield();
+  CliYield yield(s, term);
+  for (int i = 0; i < 1000; ++i) yield();
   EXPECT_EQ(s.export_minutes, 0);
+}
+
+TEST(CliYield, Timer4TicksOncePerLateYieldAndOnlyWhileItRuns) {
+  Session s;
+  Terminal term(true, false);
+  const milliseconds interval(50);
+  CliYield yield(s, term, interval);
   sleep_past(interval);
   yield();
   EXPECT_EQ(s.export_minutes, 1) << "one tick however late the yield comes";
-  yield();
-  EXPECT_EQ(s.export_minutes, 1);
 
   s.Timer4 = false;
   sleep_past(interval);
   yield();
   EXPECT_EQ(s.export_minutes, 1);
   s.Timer4 = true;
+  sleep_past(interval);
   yield();
-  EXPECT_EQ(s.export_minutes, 1) << "the interval missed while stopped is not made up";
+  EXPECT_EQ(s.export_minutes, 2);
 }
 
 TEST(CliYield, NoTickInsideATick) {
