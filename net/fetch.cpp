@@ -46,6 +46,7 @@ void append_encoded(std::string& out, std::string_view text) {
 // scan then jumps from one such position to the next. A stop word outside a capture changes
 // nothing (its first letter is neither "<" nor ">"), nor does a start word inside one, so a
 // capture waits only for ">" or a stop word, and an idle scan only for ">", "<" or a start word.
+
 // Room for a chunk of up to kMaskedBytes without touching the heap; a longer one (a file, a
 // test) takes its room from the heap.
 constexpr size_t kMaskedBytes = 512;
