@@ -166,10 +166,10 @@ int run_cli(const std::vector<std::string>& argv) {
   if (!a.no_export && a.command != Command::save) report = export_command(s);
 
   int code = kExitOk;
-  if (!a.json_path.empty() && !write_json(a.json_path, tables_json(s, report))) {
-    term.clear();
+  // Standard output may be the same terminal: the JSON begins on a line of its own.
+  term.clear();
+  if (!a.json_path.empty() && !write_json(a.json_path, tables_json(s, report)))
     code = fail(kExitUnusable, "cannot write the JSON file " + a.json_path);
-  }
   term.line(summary(s, report));
   // The sockets hold references to the map and the session; they go first.
   s.Socket1.reset();
