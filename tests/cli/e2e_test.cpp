@@ -247,6 +247,25 @@ TEST_F(EndToEnd, SearchEndsWithTheReportWrittenAndNamed) {
             "report: output/wendrel.htm  pages: 4  links: 3  skipped: 7\n");
   EXPECT_NE(read_file(cli.work() + "/log.txt").find("\nstart output/wendrel.htm\n"),
             std::string::npos);
+  // The export's last status line: one priority entry, two others, seven skipped.
+  EXPECT_NE(r.out.find("\"status\": \"10 links written\""), std::string::npos) << r.out;
+}
+
+// --export-all: every selected entry in the first section too, so the two without priority
+// count twice.
+TEST_F(EndToEnd, ExportAllWritesEverySelectedEntryInThePrioritySection) {
+  TempDir home;
+  CliProcess cli(home, routes());
+  seed_store(cli);
+  std::vector<std::string> args = two_engines();
+  for (const char* a : {"--no-follow", "--export-all", "--json", "-", "search", "wendrel"})
+    args.push_back(a);
+  CliResult r = cli.run(args);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("\"status\": \"12 links written\""), std::string::npos) << r.out;
+  const std::string report = read_file(cli.work() + "/output/wendrel.htm");
+  const std::string one = "<a href=http://site-a.test/a/one.htm>";
+  EXPECT_NE(report.find(one), report.rfind(one)) << report;
 }
 
 TEST_F(EndToEnd, OpenEndsWithTheReportWrittenAndNamed) {
