@@ -58,6 +58,24 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// The distinct pages of the site that a stretch of the access log shows served with a body
+// (a GET answered 200; wget's HEAD requests are not counted).
+int distinct_pages(const std::string& log) {
+  std::vector<bool> served(kPages, false);
+  for (size_t at = 0; at < log.size();) {
+    size_t end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(at, end - at);
+    at = end + 1;
+    const std::string get = "\"GET /site/p";
+    const size_t p = line.find(get);
+    if (line.rfind("200 ", 0) != 0 || p == std::string::npos) continue;
+    const int i = std::atoi(line.c_str() + p + get.size());
+    if (i >= 0 && i < kPages) served[static_cast<size_t>(i)] = true;
+  }
+  return static_cast<int>(std::count(served.begin(), served.end(), true));
+}
+
 // One wget spider run; gives its exit status.
 int run_wget(int port, const std::string& dir) {
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/site/" + page_name(0);
@@ -111,7 +129,7 @@ int main(int, char** argv) {
   std::vector<double> wendrel_times, wget_times;
   int wendrel_requests = 0, wendrel_pages = 0, wendrel_links = 0, wget_requests = 0;
   int wendrel_exit = 0, wget_exit = 0;
-  std::string wendrel_log;  // nginx's access log of Wendrel's last run
+  std::string wendrel_log, wget_log;  // nginx's access log of each one's last run
   for (int round = 0; round < kRounds; ++round) {
     {
       TempDir home;
@@ -135,26 +153,17 @@ int main(int, char** argv) {
     if (have_wget) {
       TempDir dir;
       const int before = web.request_count();
+      const size_t log_before = web.access_log().size();
       const auto t0 = std::chrono::steady_clock::now();
       wget_exit = run_wget(web.port(), dir.path());
       wget_times.push_back(seconds_since(t0));
       wget_requests = web.request_count() - before;
+      wget_log = web.access_log().substr(log_before);
     }
   }
 
   // Every page of the site reached: the distinct site pages nginx served to Wendrel.
-  std::vector<bool> served(kPages, false);
-  for (size_t at = 0; at < wendrel_log.size();) {
-    size_t end = wendrel_log.find('\n', at);
-    if (end == std::string::npos) end = wendrel_log.size();
-    const std::string line = wendrel_log.substr(at, end - at);
-    at = end + 1;
-    const size_t get = line.find("\"GET /site/p");
-    if (line.rfind("200 ", 0) != 0 || get == std::string::npos) continue;
-    const int i = std::atoi(line.c_str() + get + 12);
-    if (i >= 0 && i < kPages) served[static_cast<size_t>(i)] = true;
-  }
-  const int reached = static_cast<int>(std::count(served.begin(), served.end(), true));
+  const int reached = distinct_pages(wendrel_log);
 
   const double wendrel_best = *std::min_element(wendrel_times.begin(), wendrel_times.end());
   std::printf(
@@ -167,8 +176,10 @@ int main(int, char** argv) {
     return 0;
   }
   const double wget_best = *std::min_element(wget_times.begin(), wget_times.end());
-  std::printf("wget --spider -r -l inf: best %.3f s of %d (exit %d), %d requests to nginx\n",
-              wget_best, kRounds, wget_exit, wget_requests);
+  std::printf(
+      "wget --spider -r -l inf: best %.3f s of %d (exit %d), %d requests to nginx, "
+      "site pages fetched (last run): %d of %d\n",
+      wget_best, kRounds, wget_exit, wget_requests, distinct_pages(wget_log), kPages);
   std::printf("ratio wendrel/wget wall time: %.2f (below 1: Wendrel faster)\n",
               wget_best > 0 ? wendrel_best / wget_best : 0.0);
   return 0;
