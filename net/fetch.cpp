@@ -71,7 +71,7 @@ constexpr uint32_t kStopAme = word4("ame=");
 constexpr uint32_t kStartHref = word4("href");
 constexpr uint32_t kStartSrc = word4("src=");
 
-// Enough zero bytes after the chunk for the wide loads; a zero byte is in no word.
+// How far past a block of 16 positions the mask loads read; a zero byte is in no word.
 constexpr size_t kPad = 16 + 3;
 
 // The four bytes from d, A-Z lowered, as one number.
@@ -136,14 +136,20 @@ inline void masks16(const unsigned char* d, uint64_t& gt, uint64_t& cap, uint64_
 void build_masks(const unsigned char* d, size_t n, Masks& m) {
   for (size_t at = 0; at < n; at += 16) {
     uint64_t g, c, i;
-    masks16(d + at, g, c, i);
+    if (at + kPad <= n) {
+      masks16(d + at, g, c, i);
+    } else {
+      // The last bytes, followed by zeros: a window that reaches past the chunk matches no
+      // word, and no position past it holds "<" or ">".
+      unsigned char tail[16 + kPad] = {};
+      std::memcpy(tail, d + at, n - at);
+      masks16(tail, g, c, i);
+    }
     const size_t w = at / 64, shift = at % 64;
     m.gt[w] |= g << shift;
     m.capturing[w] |= c << shift;
     m.idle[w] |= i << shift;
   }
-  // Windows that reach past the chunk hold zero bytes and match no word, and no position past
-  // the chunk holds "<" or ">": nothing to clear.
 }
 
 // The first position from p on whose bit is set; n when there is none.
@@ -320,24 +326,14 @@ std::string extract_tags(Session& s, const std::string& chunk) {
   result.resize(n);  // the captured text is never longer; cut to size at the end
   size_t result_size = 0;
   const size_t words = (n + 63) / 64;
-  // kLead zero bytes before the chunk let the tail of a tag be read from it near its start.
-  constexpr size_t kLead = 8;
-  unsigned char small_bytes[kLead + kMaskedBytes + kPad];
+  const auto* bytes = reinterpret_cast<const unsigned char*>(chunk.data());
   uint64_t small_masks[3 * (kMaskedBytes / 64)];
-  std::vector<unsigned char> big_bytes;
   std::vector<uint64_t> big_masks;
-  unsigned char* room = small_bytes;
   uint64_t* mask_room = small_masks;
   if (n > kMaskedBytes) {
-    big_bytes.resize(kLead + n + kPad);
     big_masks.resize(3 * words);
-    room = big_bytes.data();
     mask_room = big_masks.data();
   }
-  unsigned char* bytes = room + kLead;
-  std::memset(room, 0, kLead);
-  std::memcpy(bytes, chunk.data(), n);
-  std::memset(bytes + n, 0, kPad);
   std::memset(mask_room, 0, 3 * words * sizeof(uint64_t));
   Masks masks{mask_room, mask_room + words, mask_room + 2 * words, words};
   build_masks(bytes, n, masks);
@@ -361,9 +357,15 @@ std::string extract_tags(Session& s, const std::string& chunk) {
   auto close_entry = [&](size_t p, size_t captured_from) {
     bool keep_open;
     if (captured_from != std::string::npos && (captured_from > 0 || p >= 8)) {
-      uint64_t last8;
-      std::memcpy(&last8, bytes + p - 7, 8);
-      const unsigned char ninth = bytes[static_cast<std::ptrdiff_t>(p) - 8];
+      uint64_t last8 = 0;
+      unsigned char ninth = 0;
+      if (p >= 8) {
+        std::memcpy(&last8, bytes + p - 7, 8);
+        ninth = bytes[p - 8];
+      } else {
+        for (size_t j = 0; j <= p; ++j)
+          last8 |= static_cast<uint64_t>(bytes[j]) << (8 * (7 - p + j));
+      }
       keep_open = tail_is_formatting_tag(last8, ninth);
     } else {
       keep_open = ends_with_formatting_tag(s.tag_table[static_cast<size_t>(s.tag_count)]);
@@ -382,11 +384,11 @@ std::string extract_tags(Session& s, const std::string& chunk) {
       capture = false;
       if (!close_entry(p, captured_from)) break;
     } else if (capture) {
-      if (stop_word_at(bytes + p)) {  // its first character is not captured
+      if (p + 4 <= n && stop_word_at(bytes + p)) {  // its first character is not captured
         flush(p);
         capture = false;
       }
-    } else if (bytes[p] == '<' || start_word_at(bytes + p)) {
+    } else if (bytes[p] == '<' || (p + 4 <= n && start_word_at(bytes + p))) {
       capture = true;
       run = p;
     }
