@@ -340,11 +340,14 @@ std::string extract_tags(Session& s, const std::string& chunk) {
 
   bool capture = s.tag_capture;
   size_t run = capture ? 0 : std::string::npos;  // where the captured characters began
+  // The open entry, held here so that the appends do not make it be looked up again.
+  int16_t count = s.tag_count;
+  std::string* entry = &s.tag_table[static_cast<size_t>(count)];
   auto flush = [&](size_t end) {
     if (run == std::string::npos) return;
     std::memcpy(result.data() + result_size, chunk.data() + run, end - run);
     result_size += end - run;
-    s.tag_table[static_cast<size_t>(s.tag_count)].append(chunk, run, end - run);
+    entry->append(chunk.data() + run, end - run);
     run = std::string::npos;
   };
   // A ">" at p closes the open entry unless it ends with a formatting tag; false: the table is
@@ -368,11 +371,11 @@ std::string extract_tags(Session& s, const std::string& chunk) {
       }
       keep_open = tail_is_formatting_tag(last8, ninth);
     } else {
-      keep_open = ends_with_formatting_tag(s.tag_table[static_cast<size_t>(s.tag_count)]);
+      keep_open = ends_with_formatting_tag(*entry);
     }
     if (keep_open) return true;
-    if (s.tag_count >= kTagTableLast) return false;
-    ++s.tag_count;
+    if (count >= kTagTableLast) return false;
+    entry = &s.tag_table[static_cast<size_t>(++count)];
     return true;
   };
   for (size_t p = 0; p < n; ++p) {
@@ -395,6 +398,7 @@ std::string extract_tags(Session& s, const std::string& chunk) {
   }
   if (capture) flush(n);
   s.tag_capture = capture;
+  s.tag_count = count;
   result.resize(result_size);
   return result;
 }
