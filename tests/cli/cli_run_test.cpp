@@ -174,5 +174,21 @@ TEST(CliRun, TheLogEscapesCrLfAndBackslash) {
       << json;
 }
 
+// The proxy options reach the request: the proxy form of the line, to the proxy's port 80.
+TEST(CliRun, ProxyOptionsGiveTheProxyRequestLine) {
+  HttpServer proxy;
+  TempDir home;
+  CliProcess cli(home, proxy.rule("proxy.test"));
+  ASSERT_EQ(cli.run({"--quiet", "save"}).exit_code, 0);
+  std::vector<std::string> args;
+  for (int slot = 0; slot <= 6; ++slot) args = with(args, {"--engine-off", std::to_string(slot)});
+  CliResult r = cli.run(with(args, {"--proxy", "proxy.test", "--proxy-port", "81", "--no-export",
+                                    "--quiet", "search", "x"}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<std::string> requests = proxy.requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests[0], "GET http://search.excite.com:81/search.gw?search=x\r\n");
+}
+
 }  // namespace
 }  // namespace wd::test
