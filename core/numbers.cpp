@@ -41,6 +41,7 @@ std::optional<double> read_number(std::string_view text) {
   size_t digits = 0;
   while (i < t.size() && is_digit(t[i])) norm += t[i++], ++digits;
   if (i < t.size() && (t[i] == '.' || t[i] == sep)) {
+    if (digits == 0) norm += '0';  // ".5" reads as 0.5
     norm += '.';
     ++i;
     while (i < t.size() && is_digit(t[i])) norm += t[i++], ++digits;
@@ -55,8 +56,6 @@ std::optional<double> read_number(std::string_view text) {
     if (exp_digits == 0) return std::nullopt;
   }
   if (i != t.size()) return std::nullopt;
-  if (norm[0] == '.' || (norm[0] == '-' && norm.size() > 1 && norm[1] == '.'))
-    norm.insert(norm[0] == '-' ? 1 : 0, "0");
   double value = 0;
   auto res = std::from_chars(norm.data(), norm.data() + norm.size(), value);
   if (res.ec != std::errc() || !std::isfinite(value)) return std::nullopt;
