@@ -170,14 +170,16 @@ void MainWindow::build_logo_column() {
         add_picture(name.constData(), "Click here to activate or deactivate this search engine.",
                     18, kLogoTop + kLogoPitch * k, kLogoWidth, kLogoHeight, kNoPage);
   }
-  Label_fase2_ = add_label("Label_fase2", "F a s e 2", 18, kLogoTop, kLogoWidth,
-                           kLogoPitch * kEngineLogos, kNoPage);
+  // Narrower than two letters, so that the caption stands one letter a line down the column.
+  const int fase2_width = 30;
+  Label_fase2_ = add_label("Label_fase2", "F a s e 2", 18 + (kLogoWidth - fase2_width) / 2,
+                           kLogoTop, fase2_width, kLogoPitch * kEngineLogos, kNoPage);
   QFont f = Label_fase2_->font();
   f.setPointSize(22);
   f.setBold(true);
   f.setItalic(true);
   Label_fase2_->setFont(f);
-  Label_fase2_->setWordWrap(true);  // one letter a line down the logo column
+  Label_fase2_->setWordWrap(true);
   Label_fase2_->setAlignment(Qt::AlignCenter);
   Label_fase2_->setStyleSheet(QStringLiteral("color: #1d3f7a;"));
   Label_fase2_->hide();

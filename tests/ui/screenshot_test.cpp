@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "core/status.h"
 #include "engines/engine_table.h"
 #include "support/fakes.h"
 #include "support/http_server.h"
@@ -76,6 +77,21 @@ void ScreenshotTest::the_window_on_every_page() {
     QString file = QDir(out).filePath(QStringLiteral("main_window_page%1.png").arg(p));
     QVERIFY(shot.save(file));
   }
+  // The window in the middle of fase 2, as a run shows it.
+  tabs->setCurrentIndex(0);
+  busy(s, true);
+  s.Page2_tab_visible = false;
+  s.Picturebox_form3_visible = true;
+  s.Label_fase2_visible = true;
+  s.Picture1_visible = false;
+  s.Picture2 = 22;
+  s.ProgressBar1.set_max(40);
+  s.ProgressBar1.set_value(25);
+  status(s, "Scanning link http://site.test/history/giza.htm");
+  window.sync_from_session();
+  QTest::qWait(50);
+  QVERIFY(window.grab().save(QDir(out).filePath(QStringLiteral("main_window_fase2.png"))));
+
   show_wizard(window);
   QTest::qWait(50);
   for (QWidget* w : QApplication::topLevelWidgets())
