@@ -3,6 +3,7 @@
 // are tried in a child process, this program started again with a mode argument.
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QProcess>
 #include <QPushButton>
@@ -40,6 +41,7 @@ class StartAndQuitTest : public QObject {
   void cleanup();
   void the_icon_comes_from_the_working_folder_when_readable();
   void the_readme_is_written_once_into_the_working_folder();
+  void a_malformed_connect_map_keeps_the_program_from_starting();
   void quit_during_a_run_ends_the_program();
   void closing_the_window_during_a_run_ends_the_program();
 
@@ -159,6 +161,24 @@ void run_quit_child(const char* mode) {
 }
 
 }  // namespace
+
+void StartAndQuitTest::a_malformed_connect_map_keeps_the_program_from_starting() {
+  QString program = qEnvironmentVariable("WENDREL_BUILD_DIR") + QStringLiteral("/wendrel");
+  if (!QFileInfo(program).isExecutable()) QSKIP("the program is not built");
+  QTemporaryDir home;
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+  // The last rule names no address: it would be dropped, and every host with it.
+  env.insert(QStringLiteral("WENDREL_CONNECT_TO"), QStringLiteral("a.test:127.0.0.1:9,*:nohost:9"));
+  child.setProcessEnvironment(env);
+  child.setWorkingDirectory(home.path());
+  child.start(program, {});
+  QVERIFY(child.waitForFinished(60000));
+  QCOMPARE(child.exitCode(), 2);
+  QVERIFY(child.readAllStandardError().contains("WENDREL_CONNECT_TO"));
+  QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("config/wd/wd.conf"))));
+}
 
 void StartAndQuitTest::quit_during_a_run_ends_the_program() { run_quit_child("--quit-child"); }
 
