@@ -1,0 +1,136 @@
+// The command buttons of the window reach the core and the window shows what they did: Save
+// options with what was typed, Clear, Clr, Sort, Export and the browser buttons.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QtTest>
+#include <memory>
+
+#include "core/session.h"
+#include "support/fakes.h"
+#include "support/temp_dir.h"
+#include "ui/main_window.h"
+
+using namespace wd;
+
+class CommandsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+  void save_options_stores_what_was_typed();
+  void clear_and_clr_empty_the_tables();
+  void sort_orders_the_selected_table();
+  void export_writes_a_report();
+  void the_browser_button_opens_the_current_row();
+
+ private:
+  template <class T>
+  T* get(const char* name) {
+    return window_->findChild<T*>(QString::fromUtf8(name));
+  }
+  void click(const char* button) { QTest::mouseClick(get<QPushButton>(button), Qt::LeftButton); }
+  Session& s() { return window_->session(); }
+  void fill_tables() {
+    for (const char* l : {"http://c.test/", "http://a.test/", "http://b.test/"})
+      table_append(s(), Table::links, l, false, true);
+    table_append(s(), Table::skipped, "http://skip.test/", true, false);
+    s().links_count = 3;
+    s().skipped_count = 1;
+    show_counters(s());
+    window_->sync_from_session();
+  }
+
+  std::unique_ptr<test::TempDir> dir_;
+  std::unique_ptr<test::ScopedCwd> cwd_;
+  test::RecordingLauncher launcher_;
+  std::unique_ptr<MainWindow> window_;
+};
+
+void CommandsTest::init() {
+  dir_ = std::make_unique<test::TempDir>();
+  cwd_ = std::make_unique<test::ScopedCwd>(dir_->path());
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir_->file("config")));
+  qputenv("WENDREL_CONNECT_TO", "*:127.0.0.1:9");
+  launcher_.commands.clear();
+  WindowOptions options;
+  options.launcher = &launcher_;
+  options.quit = [] {};
+  window_ = std::make_unique<MainWindow>(options);
+  window_->show();
+}
+
+void CommandsTest::cleanup() {
+  window_.reset();
+  cwd_.reset();
+  dir_.reset();
+}
+
+void CommandsTest::save_options_stores_what_was_typed() {
+  get<QTabWidget>("MultiPage1")->setCurrentIndex(2);
+  auto* maxhits = get<QLineEdit>("Textbox_maxhits");
+  maxhits->selectAll();
+  QTest::keyClicks(maxhits, QStringLiteral("12x"));  // saved as typed, nothing checked
+  QTest::keyClicks(get<QLineEdit>("Textbox_proxyserver"), QStringLiteral("proxy.test"));
+  click("Commandbutton_save");
+  QSettings store(QString::fromStdString(dir_->file("config/wd/wd.conf")), QSettings::IniFormat);
+  QCOMPARE(store.value(QStringLiteral("option/maxhits")).toString(), QStringLiteral("12x"));
+  QCOMPARE(store.value(QStringLiteral("option/proxy")).toString(), QStringLiteral("proxy.test"));
+}
+
+void CommandsTest::clear_and_clr_empty_the_tables() {
+  fill_tables();
+  auto* links = get<QListWidget>("listbox_links");
+  auto* skipped = get<QListWidget>("listbox_skipped");
+  QCOMPARE(links->count(), 3);
+  click("Commandbutton_clr");
+  QCOMPARE(skipped->count(), 0);
+  QCOMPARE(links->count(), 3);
+  QCOMPARE(get<QLineEdit>("Textbox_skipped")->text(), QStringLiteral("1"));  // Clr keeps it
+  click("Commandbutton_clear");
+  QCOMPARE(links->count(), 0);
+  for (const char* box : {"textbox_pages", "textbox_links", "Textbox_skipped"})
+    QCOMPARE(get<QLineEdit>(box)->text(), QStringLiteral("0"));
+  QCOMPARE(get<QListWidget>("List1")->count(), 65);  // the text lists stay
+}
+
+void CommandsTest::sort_orders_the_selected_table() {
+  fill_tables();
+  click("Commandbutton_sort_links");
+  auto* links = get<QListWidget>("listbox_links");
+  QCOMPARE(links->count(), 3);
+  QCOMPARE(links->item(0)->text(), QStringLiteral("http://a.test/"));
+  QCOMPARE(links->item(2)->text(), QStringLiteral("http://c.test/"));
+  QCOMPARE(get<QLineEdit>("textbox_status")->text(), QStringLiteral("Ready"));
+}
+
+void CommandsTest::export_writes_a_report() {
+  fill_tables();
+  s().export_text = "egypt tombs";  // the search text of the last run
+  click("Commandbutton_export");
+  QFile report(QStringLiteral("output/egypttombs.htm"));
+  QVERIFY(report.open(QIODevice::ReadOnly));
+  QVERIFY(report.readAll().contains("http://b.test/"));
+  QCOMPARE(launcher_.commands.back(), std::string("start output/egypttombs.htm"));
+  QCOMPARE(get<QLineEdit>("textbox_status")->text(),
+           QStringLiteral("4 links written"));  // both tables
+}
+
+void CommandsTest::the_browser_button_opens_the_current_row() {
+  fill_tables();
+  get<QListWidget>("listbox_links")->setCurrentRow(1);  // as the user's click on the row
+  click("Commandbutton_ie_links");
+  QCOMPARE(launcher_.commands.back(), std::string("start http://a.test/"));
+  get<QListWidget>("listbox_skipped")->setCurrentRow(0);
+  click("Commandbutton_ie_skipped");
+  QCOMPARE(launcher_.commands.back(), std::string("start http://skip.test/"));
+}
+
+QTEST_MAIN(CommandsTest)
+#include "commands_test.moc"
