@@ -9,10 +9,15 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/session.h"
+#include "engines/engine_table.h"
 #include "support/fakes.h"
+#include "support/http_server.h"
 #include "support/temp_dir.h"
 #include "ui/main_window.h"
 
@@ -29,6 +34,7 @@ class CommandsTest : public QObject {
   void sort_orders_the_selected_table();
   void export_writes_a_report();
   void the_browser_button_opens_the_current_row();
+  void multi_runs_every_text_and_brings_the_placeholder_back();
 
  private:
   template <class T>
@@ -130,6 +136,38 @@ void CommandsTest::the_browser_button_opens_the_current_row() {
   get<QListWidget>("listbox_skipped")->setCurrentRow(0);
   click("Commandbutton_ie_skipped");
   QCOMPARE(launcher_.commands.back(), std::string("start http://skip.test/"));
+}
+
+void CommandsTest::multi_runs_every_text_and_brings_the_placeholder_back() {
+  test::HttpServer server;
+  test::Response page;
+  page.bytes = "<ul><li><a href=\"http://site.test/a.htm\">a</a></ul>";
+  server.set_default(page);
+  qputenv("WENDREL_CONNECT_TO",
+          QByteArray::fromStdString(server.rule("search.yahoo.com") + "," +
+                                    server.rule("site.test") + "," + test::closed_rule()));
+  window_.reset();
+  WindowOptions options;
+  options.launcher = &launcher_;
+  options.quit = [] {};
+  window_ = std::make_unique<MainWindow>(options);
+  window_->show();
+  for (int k = 1; k < 8; ++k) toggle_engine(s(), k);
+  get<QTabWidget>("MultiPage1")->setCurrentIndex(6);
+  QTest::keyClicks(get<QLineEdit>("Textbox_multisearch_0"), QStringLiteral("maya"));
+  QTest::keyClicks(get<QLineEdit>("Textbox_multisearch_4"), QStringLiteral("inca"));
+  click("Commandbutton_multisearch");
+  std::vector<std::string> requests = server.requests();
+  auto asked = [&](const std::string& line) {
+    return std::find(requests.begin(), requests.end(), line) != requests.end();
+  };
+  QVERIFY(asked("GET /bin/query?p=maya&hc=1&hs=3&S=B\r\n"));
+  QVERIFY(asked("GET /bin/query?p=inca&hc=1&hs=3&S=B\r\n"));
+  QVERIFY(get<QLineEdit>("Textbox_multisearch_0")->text().isEmpty());
+  QVERIFY(get<QLineEdit>("Textbox_multisearch_4")->text().isEmpty());
+  QVERIFY(!get<QPushButton>("Commandbutton_multisearch")->isVisible());
+  QVERIFY(get<QPushButton>("Commanddummy_multisearch")->isVisible());
+  QCOMPARE(get<QLineEdit>("textbox_status")->text(), QStringLiteral("Ready"));
 }
 
 QTEST_MAIN(CommandsTest)
