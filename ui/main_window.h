@@ -23,7 +23,6 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QSlider;
@@ -31,6 +30,7 @@ class QTabWidget;
 
 namespace wd {
 
+class BufferView;
 class LinkList;
 class PictureBox;
 
@@ -124,7 +124,6 @@ class MainWindow : public QWidget, public Display {
   QTimer flush_timer_;
   QTimer buffers_timer_;         // the page buffers' own pace
   QElapsedTimer buffers_shown_;  // since the page buffers were last put on screen
-  std::string shown_sourceview_, shown_sourceview2_;
 
   QTimer* Timer1_ = nullptr;
   QTimer* Timer2_ = nullptr;
@@ -204,8 +203,8 @@ class MainWindow : public QWidget, public Display {
   QLineEdit* textbox_pages_ = nullptr;
   QLineEdit* textbox_links_ = nullptr;
   QLineEdit* Textbox_skipped_ = nullptr;
-  QPlainTextEdit* sourceview_ = nullptr;
-  QPlainTextEdit* sourceview2_ = nullptr;
+  BufferView* sourceview_ = nullptr;
+  BufferView* sourceview2_ = nullptr;
   // Page 5
   std::array<QLineEdit*, 5> Textbox_text_search_{};
   QCheckBox* Checkbox_or_ = nullptr;

@@ -2,13 +2,13 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTabWidget>
 
+#include "ui/buffer_view.h"
 #include "ui/link_list.h"
 #include "ui/main_window.h"
 #include "ui/picture_box.h"
@@ -188,21 +188,15 @@ void MainWindow::show_progress() {
 void MainWindow::show_page_buffers() {
   // Off the Status page they are put on screen when the page comes (show_visibility).
   if (s_.shown_page != kStatusPage) return;
-  bool same = s_.sourceview == shown_sourceview_ && s_.sourceview2 == shown_sourceview2_;
+  bool same = s_.sourceview == sourceview_->shown() && s_.sourceview2 == sourceview2_->shown();
   if (same) return;
   qint64 wait = kPageBufferIntervalMs - buffers_shown_.elapsed();
   if (wait > 0) {
     if (!buffers_timer_.isActive()) buffers_timer_.start(static_cast<int>(wait));
     return;
   }
-  if (s_.sourceview != shown_sourceview_) {
-    shown_sourceview_ = s_.sourceview;
-    sourceview_->setPlainText(to_q(shown_sourceview_));
-  }
-  if (s_.sourceview2 != shown_sourceview2_) {
-    shown_sourceview2_ = s_.sourceview2;
-    sourceview2_->setPlainText(to_q(shown_sourceview2_));
-  }
+  sourceview_->show_bytes(s_.sourceview);
+  sourceview2_->show_bytes(s_.sourceview2);
   buffers_shown_.restart();
 }
 

@@ -3,12 +3,12 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
 
+#include "ui/buffer_view.h"
 #include "ui/link_list.h"
 #include "ui/main_window.h"
 #include "ui/picture_box.h"
@@ -374,12 +374,9 @@ void MainWindow::build_page_status() {
     e->setAlignment(Qt::AlignRight);
   }
   auto buffer = [&](const char* name, int y) {
-    auto* t = new QPlainTextEdit(this);
+    auto* t = new BufferView(this);
     t->setObjectName(QString::fromUtf8(name));
     t->setGeometry(92, y, 504, 118);
-    t->setReadOnly(true);
-    t->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     on_page(t, p);
     return t;
   };
