@@ -6,13 +6,10 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QSlider>
 #include <QTabWidget>
 #include <cstdio>
@@ -82,6 +79,7 @@ MainWindow::MainWindow(WindowOptions options) : options_(std::move(options)) {
   put_pictures();
   if (options_.run_start_up) start_up(s_);
   sync_from_session();
+  textbox_search_text_display_->setFocus();  // the user types the search text first
 }
 
 MainWindow::~MainWindow() {
