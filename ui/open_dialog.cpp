@@ -172,17 +172,19 @@ void OpenDialog::finish_run() {
   close();
 }
 
-void OpenDialog::closeEvent(QCloseEvent* event) {
-  // The dialog's handler is still on the stack during its run; it closes the dialog itself when
-  // the run returns.
-  if (running_) {
+bool accept_dialog_close(QWidget& dialog, QCloseEvent* event, bool running) {
+  if (running) {
     event->ignore();
-    hide();
-    return;
+    dialog.hide();
+    return false;
   }
-  // A closed dialog waits for its deletion under no name: the Read command then makes a new one.
-  setObjectName(QString());
-  QWidget::closeEvent(event);
+  dialog.setObjectName(QString());
+  return true;
+}
+
+void OpenDialog::closeEvent(QCloseEvent* event) {
+  // A closed dialog under no name: the Read command then makes a new one.
+  if (accept_dialog_close(*this, event, running_)) QWidget::closeEvent(event);
 }
 
 OpenDialog* show_open_dialog(const DialogHost& host) {

@@ -10,6 +10,7 @@
 
 #include "core/session.h"
 
+class QCloseEvent;
 class QComboBox;
 class QFileSystemModel;
 class QLineEdit;
@@ -28,6 +29,12 @@ struct DialogHost {
   std::function<void()> search;  // the Search command exactly as its button runs it
   std::function<void()> sync;    // shows the whole session state on the window's controls
 };
+
+// The close of a dialog window whose handler may be in a run. While running, the close is
+// refused and the window only hidden: the handler is still on the stack and closes the window
+// itself when the run returns. Otherwise the window gives up its name, so that it waits for its
+// deletion unfound and showing it again makes a new one. Returns whether the close goes ahead.
+bool accept_dialog_close(QWidget& dialog, QCloseEvent* event, bool running);
 
 class OpenDialog : public QWidget {
   Q_OBJECT

@@ -113,17 +113,8 @@ void WizardStep::go_to(int n) {
 }
 
 void WizardStep::closeEvent(QCloseEvent* event) {
-  // The run of a handler of this step is still on the stack; that handler closes the step when
-  // the run returns.
-  if (running_) {
-    event->ignore();
-    hide();
-    return;
-  }
-  // A closed step waits for its deletion under no name, so that showing it again makes a new
-  // one with the start values.
-  setObjectName(QString());
-  QWidget::closeEvent(event);
+  // A closed step under no name: showing it again makes a new one with the start values.
+  if (accept_dialog_close(*this, event, running_)) QWidget::closeEvent(event);
 }
 
 namespace {

@@ -21,10 +21,11 @@
 #include "support/temp_dir.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
+#include "window_fixture.h"
 
 using namespace wd;
 
-class OpenDialogTest : public QObject {
+class OpenDialogTest : public QObject, protected test::WindowFixture {
   Q_OBJECT
 
  private slots:
@@ -44,13 +45,6 @@ class OpenDialogTest : public QObject {
   QString output() const {
     return QDir(QString::fromStdString(dir_->file("output"))).absolutePath();
   }
-
-  std::unique_ptr<test::TempDir> dir_;
-  std::unique_ptr<test::ScopedCwd> cwd_;
-  test::MemoryStore store_;
-  test::RecordingLauncher launcher_;
-  test::FixedClock clock_;
-  std::unique_ptr<MainWindow> window_;
 };
 
 void OpenDialogTest::initTestCase() {
@@ -58,26 +52,9 @@ void OpenDialogTest::initTestCase() {
   qputenv("WENDREL_CONNECT_TO", "*:127.0.0.1:9");
 }
 
-void OpenDialogTest::init() {
-  dir_ = std::make_unique<test::TempDir>();
-  cwd_ = std::make_unique<test::ScopedCwd>(dir_->path());
-  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir_->file("config")));
-  store_ = test::MemoryStore();
-  launcher_.commands.clear();
-  WindowOptions options;
-  options.settings = &store_;
-  options.launcher = &launcher_;
-  options.clock = &clock_;
-  options.quit = [] {};
-  window_ = std::make_unique<MainWindow>(options);
-  window_->show();
-}
+void OpenDialogTest::init() { set_up_window(); }
 
-void OpenDialogTest::cleanup() {
-  window_.reset();
-  cwd_.reset();
-  dir_.reset();
-}
+void OpenDialogTest::cleanup() { tear_down_window(); }
 
 OpenDialog* OpenDialogTest::open() {
   show_open_dialog(*window_);

@@ -18,10 +18,11 @@
 #include "ui/main_window.h"
 #include "ui/open_dialog.h"
 #include "ui/pictures.h"
+#include "window_fixture.h"
 
 using namespace wd;
 
-class WizardTest : public QObject {
+class WizardTest : public QObject, protected test::WindowFixture {
   Q_OBJECT
 
  private slots:
@@ -67,38 +68,16 @@ class WizardTest : public QObject {
   }
   // The step's message box, closed again so that the step takes input.
   static QString take_message(QWidget* parent);
-
-  std::unique_ptr<test::TempDir> dir_;
-  std::unique_ptr<test::ScopedCwd> cwd_;
-  test::MemoryStore store_;
-  test::RecordingLauncher launcher_;
-  test::FixedClock clock_;
-  std::unique_ptr<MainWindow> window_;
 };
 
 void WizardTest::initTestCase() { qputenv("WENDREL_CONNECT_TO", "*:127.0.0.1:9"); }
 
 void WizardTest::init() {
-  dir_ = std::make_unique<test::TempDir>();
-  cwd_ = std::make_unique<test::ScopedCwd>(dir_->path());
-  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir_->file("config")));
-  store_ = test::MemoryStore();
-  launcher_.commands.clear();
-  WindowOptions options;
-  options.settings = &store_;
-  options.launcher = &launcher_;
-  options.clock = &clock_;
-  options.quit = [] {};
-  window_ = std::make_unique<MainWindow>(options);
-  window_->show();
+  set_up_window();
   launcher_.commands.clear();  // the first run's readme
 }
 
-void WizardTest::cleanup() {
-  window_.reset();
-  cwd_.reset();
-  dir_.reset();
-}
+void WizardTest::cleanup() { tear_down_window(); }
 
 QWidget* WizardTest::step(int n) const {
   return window_->findChild<QWidget*>(QString("Wizard_%1").arg(n, 2, 10, QChar('0')),
