@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "support/fakes.h"
+#include "support/list_texts.h"
 
 namespace wd {
 namespace {
+
+using test::texts;
 
 class LinkTables : public ::testing::Test {
  protected:
@@ -19,11 +22,6 @@ class LinkTables : public ::testing::Test {
     ASSERT_EQ(s_.Listbox_links2.count(), s_.listbox_links.count());
     for (int i = 0; i < s_.listbox_links.count(); ++i)
       EXPECT_EQ(s_.Listbox_links2.text(i), s_.listbox_links.text(i)) << i;
-  }
-  std::vector<std::string> texts(const ListBox& box) {
-    std::vector<std::string> out;
-    for (const Entry& e : box.entries) out.push_back(e.text);
-    return out;
   }
   void fill(std::initializer_list<const char*> links) {
     for (const char* l : links) table_append(s_, Table::links, l, false, false);

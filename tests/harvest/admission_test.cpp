@@ -10,15 +10,12 @@
 #include "core/session.h"
 #include "core/text.h"
 #include "support/fakes.h"
+#include "support/list_texts.h"
 
 namespace wd {
 namespace {
 
-std::vector<std::string> texts(const ListBox& box) {
-  std::vector<std::string> out;
-  for (const Entry& e : box.entries) out.push_back(e.text);
-  return out;
-}
+using test::texts;
 
 std::vector<bool> checks(const ListBox& box) {
   std::vector<bool> out;

@@ -7,15 +7,12 @@
 
 #include "core/session.h"
 #include "support/fakes.h"
+#include "support/list_texts.h"
 
 namespace wd {
 namespace {
 
-std::vector<std::string> texts(const ListBox& box) {
-  std::vector<std::string> out;
-  for (const Entry& e : box.entries) out.push_back(e.text);
-  return out;
-}
+using test::texts;
 
 class PageScanner : public ::testing::Test {
  protected:
