@@ -25,9 +25,7 @@ class Fase2 : public ::testing::Test {
   int draws_made = 0;
 
   void SetUp() override {
-    auto owned = std::make_unique<test::ScriptedSocket>();
-    net = owned.get();
-    s.Socket1 = std::move(owned);
+    net = &test::install_scripted_socket(s);
     s.display = &display;
     s.yield = yields.fn();
     s.random = [this] {

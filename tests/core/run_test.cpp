@@ -21,9 +21,7 @@ class Run : public ::testing::Test {
   test::ScriptedSocket* net = nullptr;
 
   void SetUp() override {
-    auto owned = std::make_unique<test::ScriptedSocket>();
-    net = owned.get();
-    s.Socket1 = std::move(owned);
+    net = &test::install_scripted_socket(s);
     s.display = &display;
     s.Textbox_maxhits = "50";
     s.textbox_maxhost = "100";

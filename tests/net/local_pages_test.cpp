@@ -138,9 +138,7 @@ TEST_F(LocalPages, WorkFileLoadKeepsTheCurrentFieldsWhenNothingWasRead) {
 }
 
 TEST_F(LocalPages, WebAddressIsFetchedThenSearchedFromTheBuffer) {
-  auto owned = std::make_unique<test::ScriptedSocket>();
-  test::ScriptedSocket& net = *owned;
-  s.Socket1 = std::move(owned);
+  test::ScriptedSocket& net = test::install_scripted_socket(s);
   s.textbox_maxhost_prio = "100";
   s.Textbox_lengte = "120";
   net.set_page("www.", "/", "<a href=\"http://www.x.test/a.htm\">");

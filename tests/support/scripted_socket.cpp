@@ -1,10 +1,19 @@
 #include "support/scripted_socket.h"
 
 #include <algorithm>
+#include <memory>
 
+#include "core/session.h"
 #include "core/text.h"
 
 namespace wd::test {
+
+ScriptedSocket& install_scripted_socket(Session& s) {
+  auto owned = std::make_unique<ScriptedSocket>();
+  ScriptedSocket& net = *owned;
+  s.Socket1 = std::move(owned);
+  return net;
+}
 
 void ScriptedSocket::set_page(const std::string& host, const std::string& target,
                               std::string bytes) {

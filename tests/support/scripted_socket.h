@@ -1,9 +1,7 @@
 // A Socket that serves canned answers by host and request target, without a network: fast and
 // exact for the driver tests.
 //
-//   auto owned = std::make_unique<wd::test::ScriptedSocket>();
-//   wd::test::ScriptedSocket& net = *owned;
-//   s.Socket1 = std::move(owned);
+//   wd::test::ScriptedSocket& net = wd::test::install_scripted_socket(s);
 //   net.set_page("engine.test", "/find?q=x", "<a href=\"http://site.test/a.htm\">");
 //   ... run ...
 //   net.requests;  // {"engine.test /find?q=x"}: host, a blank, the request target
@@ -18,6 +16,10 @@
 #include <vector>
 
 #include "core/services.h"
+
+namespace wd {
+struct Session;
+}
 
 namespace wd::test {
 
@@ -48,5 +50,8 @@ class ScriptedSocket : public Socket {
   std::string answer_;
   size_t pos_ = 0;
 };
+
+// Gives the session a new scripted socket as its Socket1; the session owns it.
+ScriptedSocket& install_scripted_socket(Session& s);
 
 }  // namespace wd::test
