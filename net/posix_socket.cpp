@@ -70,7 +70,9 @@ class PosixSocket : public Socket {
   bool set_host(const std::string& host) override {
     rule_.reset();
     address_.reset();
-    if (host.empty()) return false;
+    // A NUL ends the name for the resolver, which would then reach another host than the one
+    // named; such a name cannot be used.
+    if (host.empty() || host.find('\0') != std::string::npos) return false;
     rule_ = map_.match(host);
     if (rule_) return true;  // routed: no lookup
     address_ = lookup(host);

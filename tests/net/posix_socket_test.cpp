@@ -102,6 +102,17 @@ TEST_F(PosixSocketTest, UnusableHostAndRefusedConnection) {
   EXPECT_EQ(server.connections(), 0);
 }
 
+TEST_F(PosixSocketTest, HostWithANulByteIsRefused) {
+  using namespace std::string_literals;
+  auto socket = make();
+  // The resolver reads a name up to its NUL: this one would reach 127.0.0.1, not the host that
+  // the page named.
+  EXPECT_FALSE(socket->set_host("127.0.0.1\0.example.org"s));
+  route("host");
+  EXPECT_FALSE(socket->set_host("host\0"s));
+  EXPECT_TRUE(socket->set_host("host"));
+}
+
 TEST_F(PosixSocketTest, StalledServerEndsTheStreamAfterOneTimeout) {
   server.set_default({"abc", 0, 0, std::string::npos, true});
   route("host");
