@@ -40,6 +40,8 @@ std::string trimmed(const std::string& item) {
 // opened or is no regular file.
 bool for_each_item(const std::string& path,
                    const std::function<bool(const std::string&)>& on_item) {
+  // A NUL would end the name for the system, which would then open another file.
+  if (path.find('\0') != std::string::npos) return false;
   // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;

@@ -87,7 +87,9 @@ TEST_F(LocalPages, OphalenSchijfLoadsTheFileAfterTheProtocol) {
 }
 
 TEST_F(LocalPages, OphalenSchijfLeavesTheBufferEmptyForWhatCannotBeRead) {
-  const std::string names[] = {dir.file("missing.htm"), dir.path(), "/dev/zero"};
+  // A name with a NUL names no file; cut at the NUL it would name another one.
+  const std::string cut_short = dir.write("a.txt", "other file") + std::string(1, '\0') + ".htm";
+  const std::string names[] = {dir.file("missing.htm"), dir.path(), "/dev/zero", cut_short};
   for (const std::string& name : names) {
     s.current_url = "file://" + name;
     s.sourceview = "previous page";
