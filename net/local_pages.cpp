@@ -19,15 +19,6 @@ namespace {
 
 constexpr const char* kLoaded = "HTML page loaded, now you may continue with SEARCH";
 
-// Only the blank (code 32) is trimmed and skipped; a tab is part of an item, as it is part of a
-// search word.
-std::string trimmed(const std::string& item) {
-  size_t b = item.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  size_t e = item.find_last_not_of(' ');
-  return item.substr(b, e - b + 1);
-}
-
 // Reads a file item by item, the way a comma-separated text is read:
 // - an item ends at a comma or a line end (LF, CR or CR LF); blanks before it are skipped;
 // - an item that begins with a double quote runs to the next double quote, commas and line ends
@@ -35,10 +26,13 @@ std::string trimmed(const std::string& item) {
 //   or line end stays part of the item, so that nothing of the file is lost;
 // - a double quote inside an item that does not begin with one is an ordinary character;
 // - an item keeps its exact characters, also when it reads as a number.
-// on_item gets each item, trimmed, and returns false to stop. Only a regular file is read: a
-// device (/dev/zero) or a FIFO would never end or would block. false when the file cannot be
+// on_item gets each item, trimmed, and returns false to stop. Only the blank (code 32) is
+// trimmed; a tab is part of an item, as it is part of a search word. An item that grows past
+// max_item ends the reading before it is handed on: it could never fit, and a file without a
+// separator (gigabytes of zeros) must not be gathered into memory. Only a regular file is read:
+// a device (/dev/zero) or a FIFO would never end or would block. false when the file cannot be
 // opened or is no regular file.
-bool for_each_item(const std::string& path,
+bool for_each_item(const std::string& path, size_t max_item,
                    const std::function<bool(const std::string&)>& on_item) {
   // A NUL would end the name for the system, which would then open another file.
   if (path.find('\0') != std::string::npos) return false;
@@ -56,10 +50,27 @@ bool for_each_item(const std::string& path,
   std::string item;
   bool go_on = true;
   bool last_was_cr = false;  // a LF right after a CR ends no second item
+  // The item is gathered trimmed: blanks before its first other character are dropped, blanks
+  // after its last one are only counted until another character follows them.
+  size_t blanks = 0;
 
+  auto add = [&](char c) {
+    if (c == ' ') {
+      if (!item.empty()) ++blanks;
+      return;
+    }
+    if (item.size() + blanks >= max_item) {
+      go_on = false;
+      return;
+    }
+    item.append(blanks, ' ');
+    blanks = 0;
+    item += c;
+  };
   auto finish = [&] {
-    go_on = on_item(trimmed(item));
+    go_on = on_item(item);
     item.clear();
+    blanks = 0;
     state = State::before;
   };
 
@@ -76,7 +87,7 @@ bool for_each_item(const std::string& path,
         if (c == '"')
           state = State::after_quote;
         else
-          item += c;
+          add(c);
         continue;
       }
       if (c == ',' || c == '\n' || c == '\r') {
@@ -89,11 +100,11 @@ bool for_each_item(const std::string& path,
         state = c == '"' ? State::quoted : State::plain;
         if (c == '"') continue;
       }
-      item += c;
+      add(c);
     }
   }
   // The last item needs no line end; a file that ends in a line end has no empty item after it.
-  if (go_on && (state != State::before || !item.empty())) on_item(trimmed(item));
+  if (go_on && (state != State::before || !item.empty())) on_item(item);
   ::close(fd);
   return true;
 }
@@ -102,7 +113,7 @@ bool for_each_item(const std::string& path,
 // load, so the buffer never holds half a link.
 bool load_items(Session& s, const std::string& path, std::string& buffer, size_t capacity,
                 const std::function<void()>& after_item) {
-  return for_each_item(path, [&](const std::string& item) {
+  return for_each_item(path, capacity, [&](const std::string& item) {
     if (buffer.size() + item.size() > capacity) return false;
     status(s, "Loading file");
     buffer += item;
@@ -124,7 +135,7 @@ struct RunFlag {
 
 bool read_items(const std::string& path, std::string& out, size_t capacity) {
   out.clear();
-  bool ok = for_each_item(path, [&](const std::string& item) {
+  bool ok = for_each_item(path, capacity, [&](const std::string& item) {
     if (out.size() + item.size() > capacity) return false;
     out += item;
     return true;

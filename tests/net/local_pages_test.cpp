@@ -1,9 +1,12 @@
 #include "net/local_pages.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,32 @@ TEST(ReadItems, StopsBeforeTheItemThatPassesTheCapacity) {
   std::string out;
   EXPECT_TRUE(read_items(path, out, 10));
   EXPECT_EQ(out, "aaaabbbb");
+}
+
+// A file of zeros holds no separator: it is one endless item. Reading it must end at the
+// capacity, not gather the whole file; the child has room for far less than the file.
+TEST(ReadItems, AnItemWithoutEndIsNotGatheredPastTheCapacity) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+  test::TempDir dir;
+  const std::string path = dir.file("zeros.img");
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  const off_t size = off_t{4} << 30;
+  const bool sparse = ::ftruncate(fd, size) == 0;
+  ::close(fd);
+  if (!sparse) GTEST_SKIP() << "no room for a sparse file";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto read_with_little_room = [&path] {
+    const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
+    ::setrlimit(RLIMIT_AS, &limit);
+    std::string out;
+    const bool read = read_items(path, out, 1 << 16);
+    std::_Exit(read && out.empty() ? 0 : 1);
+  };
+  EXPECT_EXIT(read_with_little_room(), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST(ReadItems, RefusesWhatIsNoRegularFile) {
