@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace wd {
@@ -210,7 +211,7 @@ class PosixSocket : public Socket {
   // The name lookup runs on a thread of its own, so the window keeps being served meanwhile.
   std::optional<Address> lookup(const std::string& host) {
     auto state = std::make_shared<Lookup>();
-    std::thread([state, host] {
+    auto resolve = [state, host] {
       addrinfo hints{};
       hints.ai_family = AF_UNSPEC;
       hints.ai_socktype = SOCK_STREAM;
@@ -226,7 +227,14 @@ class PosixSocket : public Socket {
       std::lock_guard<std::mutex> lock(state->mutex);
       state->result = found;
       state->done = true;
-    }).detach();
+    };
+    // A system out of threads (or of room for their stacks) makes the name unusable for now;
+    // the fetch counts it as a refused host and tries again.
+    try {
+      std::thread(resolve).detach();
+    } catch (const std::system_error&) {
+      return std::nullopt;
+    }
     auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeouts_.connect_ms);
     for (;;) {
       {

@@ -5,10 +5,13 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "support/fakes.h"
@@ -111,6 +114,32 @@ TEST_F(PosixSocketTest, HostWithANulByteIsRefused) {
   route("host");
   EXPECT_FALSE(socket->set_host("host\0"s));
   EXPECT_TRUE(socket->set_host("host"));
+}
+
+// A lookup thread that cannot be started (here: no address space left for its stack) leaves
+// the name unusable; the program goes on.
+TEST_F(PosixSocketTest, LookupWithoutRoomForItsThreadRefusesTheHost) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto refuse_without_room = [this] {
+    auto socket = make();
+    long pages = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+      std::fclose(f);
+    }
+    if (pages <= 0) std::_Exit(2);
+    // Room for small allocations, none for a thread's stack of megabytes.
+    const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
+                        (rlim_t{1} << 20);
+    const rlimit limit{room, room};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+    std::_Exit(socket->set_host("127.0.0.1") ? 1 : 0);
+  };
+  EXPECT_EXIT(refuse_without_room(), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST_F(PosixSocketTest, StalledServerEndsTheStreamAfterOneTimeout) {
