@@ -12,6 +12,7 @@
 
 #include "core/run.h"
 #include "support/fakes.h"
+#include "support/sanitizer.h"
 #include "support/scripted_socket.h"
 #include "support/temp_dir.h"
 
@@ -60,9 +61,8 @@ TEST(ReadItems, StopsBeforeTheItemThatPassesTheCapacity) {
 // A file of zeros holds no separator: it is one endless item. Reading it must end at the
 // capacity, not gather the whole file; the child has room for far less than the file.
 TEST(ReadItems, AnItemWithoutEndIsNotGatheredPastTheCapacity) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
-#else
+  if (test::kAddressSanitizer)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
   test::TempDir dir;
   const std::string path = dir.file("zeros.img");
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -80,7 +80,6 @@ TEST(ReadItems, AnItemWithoutEndIsNotGatheredPastTheCapacity) {
     std::_Exit(read && out.empty() ? 0 : 1);
   };
   EXPECT_EXIT(read_with_little_room(), ::testing::ExitedWithCode(0), "");
-#endif
 }
 
 TEST(ReadItems, RefusesWhatIsNoRegularFile) {

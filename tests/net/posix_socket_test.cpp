@@ -16,6 +16,7 @@
 
 #include "support/fakes.h"
 #include "support/http_server.h"
+#include "support/sanitizer.h"
 
 namespace wd {
 namespace {
@@ -119,9 +120,8 @@ TEST_F(PosixSocketTest, HostWithANulByteIsRefused) {
 // A lookup thread that cannot be started (here: no address space left for its stack) leaves
 // the name unusable; the program goes on.
 TEST_F(PosixSocketTest, LookupWithoutRoomForItsThreadRefusesTheHost) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
-#else
+  if (test::kAddressSanitizer)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto refuse_without_room = [this] {
     auto socket = make();
@@ -139,7 +139,6 @@ TEST_F(PosixSocketTest, LookupWithoutRoomForItsThreadRefusesTheHost) {
     std::_Exit(socket->set_host("127.0.0.1") ? 1 : 0);
   };
   EXPECT_EXIT(refuse_without_room(), ::testing::ExitedWithCode(0), "");
-#endif
 }
 
 TEST_F(PosixSocketTest, StalledServerEndsTheStreamAfterOneTimeout) {
