@@ -108,11 +108,11 @@ TEST_F(PosixSocketTest, UnusableHostAndRefusedConnection) {
 
 TEST_F(PosixSocketTest, HostWithANulByteIsRefused) {
   using namespace std::string_literals;
+  route("host");
   auto socket = make();
   // The resolver reads a name up to its NUL: this one would reach 127.0.0.1, not the host that
   // the page named.
   EXPECT_FALSE(socket->set_host("127.0.0.1\0.example.org"s));
-  route("host");
   EXPECT_FALSE(socket->set_host("host\0"s));
   EXPECT_TRUE(socket->set_host("host"));
 }
@@ -209,6 +209,7 @@ TEST_F(PosixSocketTest, ConnectGivesUpAfterItsTimeout) {
   ASSERT_EQ(listen(fd, 0), 0);
   std::string port = std::to_string(ntohs(a.sin_port));
   ASSERT_TRUE(map.add("busy:127.0.0.1:" + port));
+  ASSERT_TRUE(map.add(test::closed_rule()));
   std::vector<std::unique_ptr<Socket>> fillers;
   bool waited = false;
   for (int i = 0; i < 4 && !waited; ++i) {
