@@ -132,8 +132,8 @@ TEST_F(PosixSocketTest, LookupWithoutRoomForItsThreadRefusesTheHost) {
     }
     if (pages <= 0) std::_Exit(2);
     // Room for small allocations, none for a thread's stack of megabytes.
-    const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
-                        (rlim_t{1} << 20);
+    const rlim_t room =
+        static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{1} << 20);
     const rlimit limit{room, room};
     if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
     std::_Exit(socket->set_host("127.0.0.1") ? 1 : 0);
