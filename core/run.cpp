@@ -75,6 +75,9 @@ bool turn_over(Session& s) { return s.engine_hits >= hit_limit(s); }
 // One engine's turn: its templates with the repeat rule, then its chain of next pages.
 void search_engine(Session& s, int slot, std::string& next_address) {
   status(s, "Searching " + s.engine_name[slot]);
+  // A next page left by the engine before (its turn ended at the hit limit) is not this
+  // engine's: an engine without templates would otherwise fetch and scan it.
+  next_address.clear();
   s.engine_counter = s.engine_csta[slot];
   s.engine_counter_step = s.engine_cinc[slot];
   // Every address fetched in this turn. A next-page link that leads back to one of them (a

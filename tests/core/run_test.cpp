@@ -215,6 +215,23 @@ TEST_F(Run, NextPagesAreFollowedButALoopOfNextPagesEnds) {
   EXPECT_EQ(s.links_count, 2);
 }
 
+TEST_F(Run, AnEngineWithoutTemplatesDoesNotFollowTheNextPageOfTheOneBefore) {
+  // With the hit limit 0, e0's turn is over after its first page, whose next-page link ended
+  // the scan; e1 has no templates.
+  engine(0, "e0.test", {"/first", "", "", "", ""});
+  s.engine_next[0] = "\"http://e0.test/more";
+  s.engine_veri[0] = "more";
+  engine(1, "e1.test", {"", "", "", "", ""});
+  net->set_page("e0.test", "/first",
+                "<a href=\"http://e0.test/more1\">" + results({"http://r1.test/"}));
+  net->set_page("e0.test", "/more1", results({"http://r2.test/"}));
+  s.Textbox_maxhits = "0";
+  s.Checkbox_follow = false;
+  search("x");
+  EXPECT_EQ(net->requests, (std::vector<std::string>{"e0.test /first"}));
+  EXPECT_EQ(s.links_count, 0);
+}
+
 TEST_F(Run, EmptySearchTextScansTheBufferWithPriorityModeThenFollows) {
   // Nothing to scan and nothing to follow: Ready at once.
   search("");
