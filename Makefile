@@ -3,7 +3,11 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Warnings are errors in CI.
 WERROR := $(if $(CI),ON,OFF)
-CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWENDREL_WERROR=$(WERROR)
+CMAKE_FLAGS := -DWENDREL_WERROR=$(WERROR)
+# The release build is optimised without debug information (quicker to build); the sanitizer
+# build keeps line tables for its reports at a light optimisation.
+RELEASE_FLAGS := -DCMAKE_BUILD_TYPE=Release
+ASAN_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
 
 .PHONY: all deps build build-asan test test-release test-asan run bench clean format screenshot
 
@@ -13,11 +17,11 @@ deps:
 	@./tools/deps.sh
 
 build: deps
-	@cmake -S . -B build $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B build $(CMAKE_FLAGS) $(RELEASE_FLAGS) >/dev/null
 	@cmake --build build -j $(JOBS)
 
 build-asan: deps
-	@cmake -S . -B build-asan $(CMAKE_FLAGS) -DWENDREL_SANITIZE=ON >/dev/null
+	@cmake -S . -B build-asan $(CMAKE_FLAGS) $(ASAN_FLAGS) -DWENDREL_SANITIZE=ON >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 
 test-release: build
