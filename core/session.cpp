@@ -27,20 +27,17 @@ void DuplicateIndex::add(const std::string& text) {
   std::string lc = lcase(text);
   bump(exact_, lc, 1);
   if (prefix_len_ >= 0) bump(prefix_, left(lc, prefix_len_), 1);
-  ++rows_;
 }
 
 void DuplicateIndex::remove(const std::string& text) {
   std::string lc = lcase(text);
   bump(exact_, lc, -1);
   if (prefix_len_ >= 0) bump(prefix_, left(lc, prefix_len_), -1);
-  if (rows_ > 0) --rows_;
 }
 
 void DuplicateIndex::clear() {
   exact_.clear();
   prefix_.clear();
-  rows_ = 0;
 }
 
 bool DuplicateIndex::has_exact(const std::string& address) const {
@@ -56,14 +53,6 @@ bool DuplicateIndex::has_prefix(const std::string& address, int32_t L,
     for (const Entry& e : rows) bump(prefix_, left(lcase(e.text), L), 1);
   }
   return prefix_.count(left(lcase(address), L)) > 0;
-}
-
-void DuplicateIndex::sync(const std::vector<Entry>& rows) {
-  if (rows.size() == rows_) return;
-  exact_.clear();
-  prefix_.clear();
-  rows_ = 0;
-  for (const Entry& e : rows) add(e.text);
 }
 
 // ---- Link table operations

@@ -60,14 +60,11 @@ class DuplicateIndex {
   bool has_exact(const std::string& address) const;  // a row equals the address (any case)
   // A row whose first L characters equal the first L characters of the address (any case).
   bool has_prefix(const std::string& address, int32_t L, const std::vector<Entry>& rows);
-  // Rebuilds from rows when their number says that a change went past the table operations.
-  void sync(const std::vector<Entry>& rows);
 
  private:
   std::unordered_map<std::string, int> exact_;
   std::unordered_map<std::string, int> prefix_;
   int32_t prefix_len_ = -1;  // the L that prefix_ holds; -1 when not built
-  size_t rows_ = 0;
 };
 
 struct Session {

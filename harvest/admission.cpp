@@ -106,7 +106,6 @@ void admit_link(Session& s, std::string_view link_text) {
   const bool limited = count_for_host(s, host, limit);
 
   const int32_t L = compare_length(s);
-  s.links_index.sync(s.Listbox_links2.entries);
   const bool exact = s.links_index.has_exact(address);
   const bool prefix = s.links_index.has_prefix(address, L, s.Listbox_links2.entries);
 
