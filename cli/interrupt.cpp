@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "core/run.h"
+#include "run/run.h"
 #include "report/report.h"
 
 namespace wd::cli {

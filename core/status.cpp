@@ -76,4 +76,20 @@ void show_page(Session& s, int p) {
   s.show(Part::visibility);
 }
 
+void end_run(Session& s) {
+  busy(s, false);
+  status(s, "Ready");
+  s.Page2_tab_visible = true;
+  s.Picturebox_form3_visible = false;
+  s.Slider1.visible = false;
+  s.Label_fase2_visible = false;
+  s.Picture1_visible = true;
+  s.show(Part::visibility);
+  s.sourceview.clear();
+  s.textbox_search_text.clear();
+  s.textbox_search_text_display.clear();
+  s.show(Part::page_buffers);
+  s.show(Part::options);
+}
+
 }  // namespace wd

@@ -21,6 +21,10 @@ void timer1_tick(Session& s);
 void timer2_tick(Session& s);
 void timer3_tick(Session& s);
 
+// The idle window again: "Ready", the busy state off, the run's own controls hidden, the page
+// buffer and the hidden search box emptied.
+void end_run(Session& s);
+
 // Shows the controls of option page p (0..6); for any other p no page is shown.
 void show_page(Session& s, int p);
 

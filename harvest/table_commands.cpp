@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/run.h"
 #include "core/status.h"
 #include "core/text.h"
 

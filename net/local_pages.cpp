@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <functional>
 
-#include "core/run.h"
 #include "core/status.h"
 #include "core/text.h"
 #include "net/address.h"
@@ -109,6 +108,20 @@ bool for_each_item(const std::string& path, size_t max_item,
   return true;
 }
 
+
+
+}  // namespace
+
+bool read_items(const std::string& path, std::string& out, size_t capacity) {
+  out.clear();
+  bool ok = for_each_item(path, capacity, [&](const std::string& item) {
+    if (out.size() + item.size() > capacity) return false;
+    out += item;
+    return true;
+  });
+  return ok;
+}
+
 // Appends items to buffer while they fit in capacity; the first one that does not fit ends the
 // load, so the buffer never holds half a link.
 bool load_items(Session& s, const std::string& path, std::string& buffer, size_t capacity,
@@ -123,26 +136,6 @@ bool load_items(Session& s, const std::string& path, std::string& buffer, size_t
   });
 }
 
-struct RunFlag {
-  explicit RunFlag(Session& s) : s_(s) { s_.run_in_progress = true; }
-  ~RunFlag() { s_.run_in_progress = false; }
-  RunFlag(const RunFlag&) = delete;
-  RunFlag& operator=(const RunFlag&) = delete;
-  Session& s_;
-};
-
-}  // namespace
-
-bool read_items(const std::string& path, std::string& out, size_t capacity) {
-  out.clear();
-  bool ok = for_each_item(path, capacity, [&](const std::string& item) {
-    if (out.size() + item.size() > capacity) return false;
-    out += item;
-    return true;
-  });
-  return ok;
-}
-
 void ophalen_schijf(Session& s) {
   // "/" is this system's own separator, so the name after "file://" is used as it stands.
   std::string name = mid(s.current_url, 8);
@@ -150,52 +143,6 @@ void ophalen_schijf(Session& s) {
   // A file that cannot be opened leaves the buffer empty; the run goes on.
   load_items(s, name, s.sourceview, s.page_buffer_capacity, nullptr);
   s.show(Part::page_buffers);
-}
-
-// Both handlers belong to the Open dialog, whose Read command is hidden while a run is busy.
-// A Sort in the middle of a run shows the commands again, so they test the run flag themselves:
-// a load now would replace the page buffer under the running scan and fetch over Socket1 while
-// the run's own fetch is reading. They then do nothing.
-
-void open_web_address(Session& s, const std::string& address) {
-  if (s.run_in_progress) return;
-  status(s, "Loading html-page from internet");
-  busy(s, true);
-  s.export_text = address;
-  {
-    // The fetch yields; a Search given from there (a Sort shows the commands again) would
-    // fetch over Socket1 while this fetch is still reading.
-    RunFlag running(s);
-    ophalen(s, address);
-  }
-  std::string protocol, host, pad;
-  splits_url(address, protocol, host, pad);
-  s.current_host = host;
-  s.current_protocol = protocol;
-  s.current_url = address;
-  busy(s, false);
-  search_command(s);
-}
-
-void open_work_file(Session& s, const std::string& folder, const std::string& file_name) {
-  if (s.run_in_progress) return;
-  std::string full = folder;
-  if (!ends_with(folder, "/") && !starts_with(file_name, "/")) full += "/";
-  full += file_name;
-  s.sourceview.clear();
-  s.show(Part::page_buffers);
-  status(s, "Loading workfile");
-  busy(s, true);
-  s.show(Part::visibility, true);
-  s.export_text = full;
-  std::string folder_host = lcase(folder);
-  load_items(s, full, s.sourceview, s.page_buffer_capacity, [&] {
-    s.current_host = folder_host;
-    s.current_protocol = "file://";
-  });
-  s.show(Part::page_buffers);
-  busy(s, false);
-  search_command(s);
 }
 
 }  // namespace wd

@@ -1,6 +1,7 @@
-// Local pages: a file read as comma- or line-separated items, and the Open dialog's handlers.
+// Local pages: a file read as comma- or line-separated items.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "core/session.h"
@@ -14,10 +15,10 @@ void ophalen_schijf(Session& s);
 // false when the file cannot be opened or is no regular file (out is then left empty).
 bool read_items(const std::string& path, std::string& out, size_t capacity);
 
-// The Open dialog's Enter in its address box: fetches address, then the Search command.
-void open_web_address(Session& s, const std::string& address);
-
-// The Open dialog's double click in its file list: folder (the file list's) and file name.
-void open_work_file(Session& s, const std::string& folder, const std::string& file_name);
+// Appends the items of the file at path to buffer while they fit in capacity, with the status
+// lines of a load; the first item that does not fit ends the load, so the buffer never holds
+// half a link. after_item runs after each item taken. false when the file cannot be read.
+bool load_items(Session& s, const std::string& path, std::string& buffer, size_t capacity,
+                const std::function<void()>& after_item);
 
 }  // namespace wd

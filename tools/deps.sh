@@ -8,7 +8,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev
   fonts-dejavu-core
-  nginx-light wget
+  nginx-light wget openssl
+  libcurl4-openssl-dev nlohmann-json3-dev libxml2-dev
+  clang clang-format libclang-rt-14-dev
 )
 
 missing=()

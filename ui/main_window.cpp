@@ -14,8 +14,8 @@
 #include <QTabWidget>
 #include <cstdio>
 
-#include "core/run.h"
-#include "core/startup.h"
+#include "run/run.h"
+#include "run/startup.h"
 #include "core/status.h"
 #include "core/system_clock.h"
 #include "engines/engine_table.h"

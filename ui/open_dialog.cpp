@@ -16,7 +16,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "net/local_pages.h"
+#include "run/open_commands.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/text_convert.h"

@@ -6,7 +6,7 @@
 #include "cli/apply.h"
 #include "cli/args.h"
 #include "cli/output.h"
-#include "core/startup.h"
+#include "run/startup.h"
 #include "core/status.h"
 #include "gtest/gtest.h"
 #include "support/fakes.h"

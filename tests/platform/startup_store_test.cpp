@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "core/startup.h"
+#include "run/startup.h"
 #include "engines/engine_table.h"
 #include "platform/qt_settings_store.h"
 #include "support/fakes.h"

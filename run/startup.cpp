@@ -1,11 +1,11 @@
-#include "core/startup.h"
+#include "run/startup.h"
 
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 #include "core/numbers.h"
-#include "core/run.h"
+#include "run/run.h"
 #include "core/status.h"
 #include "engines/engine_table.h"
 

@@ -1,4 +1,6 @@
-#include "core/run.h"
+#include "run/run.h"
+
+#include "core/status.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "core/run.h"
+#include "run/run.h"
 
 #include <set>
 #include <string>
 
-#include "core/fase2.h"
+#include "run/fase2.h"
 #include "core/options.h"
 #include "core/status.h"
 #include "core/text.h"
@@ -15,19 +15,6 @@
 namespace wd {
 
 namespace {
-
-// Holds run_in_progress for the length of one command, also when the run leaves by an
-// exception.
-class RunGuard {
- public:
-  explicit RunGuard(Session& s) : s_(s) { s_.run_in_progress = true; }
-  ~RunGuard() { s_.run_in_progress = false; }
-  RunGuard(const RunGuard&) = delete;
-  RunGuard& operator=(const RunGuard&) = delete;
-
- private:
-  Session& s_;
-};
 
 // The words of the search text. A blank starts the next word; a text with more than ten blanks
 // has more words than the eleven places, and the words past the last place are dropped (they
@@ -214,20 +201,5 @@ void run_search(Session& s) {
   end_run(s);
 }
 
-void end_run(Session& s) {
-  busy(s, false);
-  status(s, "Ready");
-  s.Page2_tab_visible = true;
-  s.Picturebox_form3_visible = false;
-  s.Slider1.visible = false;
-  s.Label_fase2_visible = false;
-  s.Picture1_visible = true;
-  s.show(Part::visibility);
-  s.sourceview.clear();
-  s.textbox_search_text.clear();
-  s.textbox_search_text_display.clear();
-  s.show(Part::page_buffers);
-  s.show(Part::options);
-}
 
 }  // namespace wd

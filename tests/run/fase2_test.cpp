@@ -1,4 +1,4 @@
-#include "core/fase2.h"
+#include "run/fase2.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/run.h"
+#include "run/run.h"
 #include "harvest/table_commands.h"
 #include "support/fakes.h"
 #include "support/scripted_socket.h"

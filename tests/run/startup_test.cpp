@@ -1,4 +1,4 @@
-#include "core/startup.h"
+#include "run/startup.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,19 @@
 
 namespace wd {
 
+// Holds run_in_progress for the length of one command, also when the run leaves by an
+// exception.
+class RunGuard {
+ public:
+  explicit RunGuard(Session& s) : s_(s) { s_.run_in_progress = true; }
+  ~RunGuard() { s_.run_in_progress = false; }
+  RunGuard(const RunGuard&) = delete;
+  RunGuard& operator=(const RunGuard&) = delete;
+
+ private:
+  Session& s_;
+};
+
 // Search (the button, Enter in the search box, the Open dialog, the wizard). false when refused
 // because a run is already going.
 bool search_command(Session& s);
@@ -14,6 +27,5 @@ bool multi_command(Session& s);
 void break_command(Session& s);
 
 void run_search(Session& s);
-void end_run(Session& s);
 
 }  // namespace wd

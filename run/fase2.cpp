@@ -1,4 +1,4 @@
-#include "core/fase2.h"
+#include "run/fase2.h"
 
 #include <cmath>
 #include <string>

@@ -1,0 +1,58 @@
+#include "run/open_commands.h"
+
+#include "core/status.h"
+#include "core/text.h"
+#include "net/address.h"
+#include "net/fetch.h"
+#include "net/local_pages.h"
+#include "run/run.h"
+
+namespace wd {
+
+// Both handlers belong to the Open dialog, whose Read command is hidden while a run is busy.
+// A Sort in the middle of a run shows the commands again, so they test the run flag themselves:
+// a load now would replace the page buffer under the running scan and fetch over Socket1 while
+// the run's own fetch is reading. They then do nothing.
+
+void open_web_address(Session& s, const std::string& address) {
+  if (s.run_in_progress) return;
+  status(s, "Loading html-page from internet");
+  busy(s, true);
+  s.export_text = address;
+  {
+    // The fetch yields; a Search given from there (a Sort shows the commands again) would
+    // fetch over Socket1 while this fetch is still reading.
+    RunGuard running(s);
+    ophalen(s, address);
+  }
+  std::string protocol, host, pad;
+  splits_url(address, protocol, host, pad);
+  s.current_host = host;
+  s.current_protocol = protocol;
+  s.current_url = address;
+  busy(s, false);
+  search_command(s);
+}
+
+void open_work_file(Session& s, const std::string& folder, const std::string& file_name) {
+  if (s.run_in_progress) return;
+  std::string full = folder;
+  if (!ends_with(folder, "/") && !starts_with(file_name, "/")) full += "/";
+  full += file_name;
+  s.sourceview.clear();
+  s.show(Part::page_buffers);
+  status(s, "Loading workfile");
+  busy(s, true);
+  s.show(Part::visibility, true);
+  s.export_text = full;
+  std::string folder_host = lcase(folder);
+  load_items(s, full, s.sourceview, s.page_buffer_capacity, [&] {
+    s.current_host = folder_host;
+    s.current_protocol = "file://";
+  });
+  s.show(Part::page_buffers);
+  busy(s, false);
+  search_command(s);
+}
+
+}  // namespace wd
