@@ -12,15 +12,15 @@
 #include "cli/interrupt.h"
 #include "cli/json.h"
 #include "cli/output.h"
-#include "run/run.h"
 #include "core/session.h"
-#include "run/startup.h"
 #include "core/system_clock.h"
 #include "net/connect_map.h"
-#include "run/open_commands.h"
 #include "net/posix_socket.h"
 #include "platform/qt_settings_store.h"
 #include "report/report.h"
+#include "run/open_commands.h"
+#include "run/run.h"
+#include "run/startup.h"
 
 namespace wd::cli {
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "run/run.h"
 #include "report/report.h"
+#include "run/run.h"
 
 namespace wd::cli {
 

@@ -17,9 +17,9 @@ inline constexpr int16_t kDefaultMaxhost = 5;
 inline constexpr int16_t kDefaultMaxhostPrio = 10;
 inline constexpr int32_t kDefaultLengte = 35;
 
-double hit_limit(Session& s);          // Textbox_maxhits, a number
-int16_t host_limit(Session& s);        // textbox_maxhost, an Integer
-int16_t host_limit_prio(Session& s);   // textbox_maxhost_prio, an Integer
-int32_t compare_length(Session& s);    // Textbox_lengte, a long, not negative
+double hit_limit(Session& s);         // Textbox_maxhits, a number
+int16_t host_limit(Session& s);       // textbox_maxhost, an Integer
+int16_t host_limit_prio(Session& s);  // textbox_maxhost_prio, an Integer
+int32_t compare_length(Session& s);   // Textbox_lengte, a long, not negative
 
 }  // namespace wd

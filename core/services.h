@@ -58,16 +58,16 @@ class Launcher {
 
 // What the display is told about. The window repaints the named part; a recorder logs it.
 enum class Part {
-  status,         // textbox_status
-  counters,       // textbox_pages, textbox_links, Textbox_skipped
-  tables,         // listbox_links, listbox_skipped (entries, checks or current rows)
-  lists,          // List1, List2, List3
-  visibility,     // commands/placeholders, tabs, logos, Slider1, Label_fase2, Picturebox_form3
-  indicator,      // Picture2, Picturebox_status, the timers
-  progress,       // ProgressBar1, ProgressBar2, Slider1 value
-  page_buffers,   // sourceview, sourceview2
-  options,        // text boxes and check boxes of the option pages
-  engines,        // Picture1 logos
+  status,        // textbox_status
+  counters,      // textbox_pages, textbox_links, Textbox_skipped
+  tables,        // listbox_links, listbox_skipped (entries, checks or current rows)
+  lists,         // List1, List2, List3
+  visibility,    // commands/placeholders, tabs, logos, Slider1, Label_fase2, Picturebox_form3
+  indicator,     // Picture2, Picturebox_status, the timers
+  progress,      // ProgressBar1, ProgressBar2, Slider1 value
+  page_buffers,  // sourceview, sourceview2
+  options,       // text boxes and check boxes of the option pages
+  engines,       // Picture1 logos
 };
 
 class Display {

@@ -6,7 +6,9 @@
 
 namespace wd {
 
-Session::Session() { random = [this] { return rng.next(); }; }
+Session::Session() {
+  random = [this] { return rng.next(); };
+}
 Session::~Session() = default;
 
 // ---- DuplicateIndex
@@ -57,7 +59,9 @@ bool DuplicateIndex::has_prefix(const std::string& address, int32_t L,
 
 // ---- Link table operations
 
-ListBox& table(Session& s, Table t) { return t == Table::links ? s.listbox_links : s.listbox_skipped; }
+ListBox& table(Session& s, Table t) {
+  return t == Table::links ? s.listbox_links : s.listbox_skipped;
+}
 
 void table_append(Session& s, Table t, const std::string& text, bool checked, bool make_current) {
   ListBox& box = table(s, t);

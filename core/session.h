@@ -16,11 +16,11 @@
 namespace wd {
 
 inline constexpr const char* kVersion = "v1.24";
-inline constexpr int kEngineSlots = 11;   // engine slots 0..10
-inline constexpr int kEngineLogos = 12;   // Picture1(0..11)
+inline constexpr int kEngineSlots = 11;  // engine slots 0..10
+inline constexpr int kEngineLogos = 12;  // Picture1(0..11)
 inline constexpr int kTagTableLast = 5000;
 inline constexpr int kHostTableLast = 1000;
-inline constexpr int kSearchWords = 11;   // search_words(0..10)
+inline constexpr int kSearchWords = 11;  // search_words(0..10)
 
 // Capacity of each page buffer. A page read to the 10001-read limit of a fetch (2.5 MB), a link
 // check with text search read to its 60001 reads (15 MB) and an export page of 30001 reads all
@@ -148,8 +148,8 @@ struct Session {
   bool Timer2 = false;  // 250 ms, receiving animation
   bool Timer3 = false;  // 125 ms, working animation
   bool Timer4 = true;   // 60000 ms, automatic export; runs exactly while Checkbox_auto is set
-  int Picture2 = 17;            // bitmap on the activity indicator
-  int Picturebox_status = 13;   // bitmap on the busy light: 2 busy, 13 idle
+  int Picture2 = 17;    // bitmap on the activity indicator
+  int Picturebox_status = 13;  // bitmap on the busy light: 2 busy, 13 idle
   ProgressBar ProgressBar1, ProgressBar2;
   Slider Slider1;
 
@@ -193,13 +193,13 @@ struct Session {
 
   // ---- Window state the rules change
   std::string textbox_status;
-  int shown_page = 0;                   // the option page on screen (show_page)
-  bool Page2_tab_visible = true;        // "Prio/skip" in the tab strip
-  bool commands_shown = true;           // the five main commands (else their placeholders)
+  int shown_page = 0;             // the option page on screen (show_page)
+  bool Page2_tab_visible = true;  // "Prio/skip" in the tab strip
+  bool commands_shown = true;     // the five main commands (else their placeholders)
   bool Commandbutton_multisearch_visible = false;  // else Commanddummy_multisearch
   bool Picturebox_form3_visible = false;
   bool Label_fase2_visible = false;
-  bool Picture1_visible = true;         // all twelve engine logos
+  bool Picture1_visible = true;              // all twelve engine logos
   std::array<int, kEngineLogos> Picture1{};  // bitmap per logo, 0 = empty box
   std::string caption;
 

@@ -10,8 +10,7 @@ namespace wd {
 inline constexpr size_t kMaxPad = 120;  // a path is never longer
 
 // Every call starts from empty results.
-void splits_url(const std::string& url, std::string& protocol, std::string& host,
-                std::string& pad);
+void splits_url(const std::string& url, std::string& protocol, std::string& host, std::string& pad);
 
 // The absolute address for the text that follows a link attribute, against current_url;
 // may append "/" to current_url.

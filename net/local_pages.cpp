@@ -108,8 +108,6 @@ bool for_each_item(const std::string& path, size_t max_item,
   return true;
 }
 
-
-
 }  // namespace
 
 bool read_items(const std::string& path, std::string& out, size_t capacity) {

@@ -3,7 +3,6 @@
 #include <set>
 #include <string>
 
-#include "run/fase2.h"
 #include "core/options.h"
 #include "core/status.h"
 #include "core/text.h"
@@ -11,6 +10,7 @@
 #include "engines/results_scanner.h"
 #include "harvest/page_scanner.h"
 #include "net/fetch.h"
+#include "run/fase2.h"
 
 namespace wd {
 
@@ -200,6 +200,5 @@ void run_search(Session& s) {
   fase2(s);
   end_run(s);
 }
-
 
 }  // namespace wd

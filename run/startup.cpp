@@ -5,9 +5,9 @@
 #include <system_error>
 
 #include "core/numbers.h"
-#include "run/run.h"
 #include "core/status.h"
 #include "engines/engine_table.h"
+#include "run/run.h"
 
 namespace wd {
 

@@ -14,8 +14,6 @@
 #include <QTabWidget>
 #include <cstdio>
 
-#include "run/run.h"
-#include "run/startup.h"
 #include "core/status.h"
 #include "core/system_clock.h"
 #include "engines/engine_table.h"
@@ -25,6 +23,8 @@
 #include "platform/event_yield.h"
 #include "platform/qt_settings_store.h"
 #include "report/report.h"
+#include "run/run.h"
+#include "run/startup.h"
 #include "ui/dialogs.h"
 #include "ui/link_list.h"
 #include "ui/picture_box.h"

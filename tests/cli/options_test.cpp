@@ -6,9 +6,9 @@
 #include "cli/apply.h"
 #include "cli/args.h"
 #include "cli/output.h"
-#include "run/startup.h"
 #include "core/status.h"
 #include "gtest/gtest.h"
+#include "run/startup.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 

@@ -12,12 +12,29 @@ struct IntegerCase {
 
 TEST(ReadInteger, RoundsHalfToEvenTrimsAndRefusesWhatDoesNotFit) {
   const IntegerCase cases[] = {
-      {"2.5", 2},   {"3.5", 4},    {" 7 ", 7},     {"-1.5", -2},       {"-2.5", -2},
-      {"0.5", 0},   {"1.5", 2},    {"+4", 4},      {"32767", 32767},   {"-32768", -32768},
-      {".5", 0},    {"12.", 12},   {"1e2", 100},   {"", std::nullopt}, {"x", std::nullopt},
-      {"99999", std::nullopt},     {"32767.5", std::nullopt},           {"5 5", std::nullopt},
-      {"-", std::nullopt},         {"1e", std::nullopt},                {"inf", std::nullopt},
-      {"nan", std::nullopt},       {"0x10", std::nullopt},
+      {"2.5", 2},
+      {"3.5", 4},
+      {" 7 ", 7},
+      {"-1.5", -2},
+      {"-2.5", -2},
+      {"0.5", 0},
+      {"1.5", 2},
+      {"+4", 4},
+      {"32767", 32767},
+      {"-32768", -32768},
+      {".5", 0},
+      {"12.", 12},
+      {"1e2", 100},
+      {"", std::nullopt},
+      {"x", std::nullopt},
+      {"99999", std::nullopt},
+      {"32767.5", std::nullopt},
+      {"5 5", std::nullopt},
+      {"-", std::nullopt},
+      {"1e", std::nullopt},
+      {"inf", std::nullopt},
+      {"nan", std::nullopt},
+      {"0x10", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(read_integer(c.text), c.expected) << '"' << c.text << '"';
 }

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "run/startup.h"
 #include "engines/engine_table.h"
 #include "platform/qt_settings_store.h"
+#include "run/startup.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "run/run.h"
 #include "harvest/table_commands.h"
+#include "run/run.h"
 #include "support/fakes.h"
 #include "support/scripted_socket.h"
 

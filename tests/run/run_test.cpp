@@ -1,7 +1,5 @@
 #include "run/run.h"
 
-#include "core/status.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/status.h"
 #include "engines/engine_table.h"
 #include "support/fakes.h"
 #include "support/scripted_socket.h"
