@@ -78,7 +78,8 @@ TEST(BuildQueryUrl, EveryCallContinuesTheCounter) {
   EXPECT_EQ(s.engine_counter, 61);
 
   s.engine_counter_step = 0;
-  EXPECT_EQ(build_query_url(s, "/n=@@c@@"), build_query_url(s, "/n=@@c@@"));
+  EXPECT_EQ(build_query_url(s, "/n=@@c@@"), "http://e.example/n=61");
+  EXPECT_EQ(build_query_url(s, "/n=@@c@@"), "http://e.example/n=61");
   EXPECT_EQ(s.engine_counter, 61);
 
   s.engine_counter = 32767;
