@@ -1,7 +1,9 @@
 // Start-up and Save options through the real INI store, read back from the file by a QSettings
 // object of its own.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QSettings>
@@ -191,16 +193,71 @@ TEST_F(StartUpThroughTheStore, AFileThatIsAFolderDoesNotStopStartUp) {
   EXPECT_TRUE(std::filesystem::is_directory(file_));
 }
 
+// The user a test running as root turns into: file permissions do not bind root.
+constexpr uid_t kUnprivileged = 65534;
+
+// Runs `work` in a child process inside `folder`; when the tests run as root, the child first
+// gives up root for an unprivileged user. Gives the text `work` returned, or why the child could
+// not do it.
+template <typename Work>
+std::string in_unprivileged_child(const std::string& folder, Work work) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "no pipe";
+  const pid_t pid = ::fork();
+  if (pid < 0) return "no child";
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string out;
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivileged) != 0 ||
+                             ::setuid(kUnprivileged) != 0))
+      out = "the child cannot give up root";
+    else if (::chdir(folder.c_str()) != 0)
+      out = "the child cannot enter its folder";
+    else
+      out = work();
+    for (size_t done = 0; done < out.size();) {
+      const ssize_t n = ::write(fds[1], out.data() + done, out.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    ::_exit(0);  // no test teardown in the child: the folder belongs to the parent
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buf[256];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out += " (the child ended abnormally)";
+  return out;
+}
+
 TEST_F(StartUpThroughTheStore, AnUnreadableFileIsNeitherReadNorOverwritten) {
-  if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
+  // A folder under /tmp, which every user can reach (the build tree may not be), owned by the
+  // user the child runs as.
+  const TempDir shared("/tmp");
+  file_ = shared.file("config/wd/wd.conf");
   const std::string saved = "[option]\nmaxhits=7\n";
-  dir_.write("config/wd/wd.conf", saved);
+  shared.write("config/wd/wd.conf", saved);
+  if (geteuid() == 0) {
+    ASSERT_EQ(::chown(shared.path().c_str(), kUnprivileged, kUnprivileged), 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(shared.path()))
+      ASSERT_EQ(::lchown(entry.path().c_str(), kUnprivileged, kUnprivileged), 0);
+  }
   ASSERT_EQ(chmod(file_.c_str(), S_IWUSR), 0);
-  session([](Session& s) {
-    EXPECT_EQ(s.textbox_status, "Ready");
-    EXPECT_FALSE(s.settings->write("option", "maxhits", "9"));
-    save_options(s);
+
+  const std::string seen = in_unprivileged_child(shared.path(), [this] {
+    std::string out = ::access(file_.c_str(), R_OK) == 0 ? "readable" : "unreadable";
+    session([&](Session& s) {
+      out += ", " + s.textbox_status;
+      out += s.settings->write("option", "maxhits", "9") ? ", written" : ", not written";
+      save_options(s);
+    });
+    return out;
   });
+  EXPECT_EQ(seen, "unreadable, Ready, not written");
+
   ASSERT_EQ(chmod(file_.c_str(), S_IRUSR | S_IWUSR), 0);
   EXPECT_EQ(test::read_file(file_), saved);
 }

@@ -7,7 +7,8 @@ namespace wd::test {
 
 class TempDir {
  public:
-  TempDir();  // a fresh folder under the system's temp folder
+  TempDir();                                  // a fresh folder under the system's temp folder
+  explicit TempDir(const std::string& base);  // a fresh folder under base
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
