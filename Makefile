@@ -9,7 +9,8 @@ CMAKE_FLAGS := -DWENDREL_WERROR=$(WERROR)
 RELEASE_FLAGS := -DCMAKE_BUILD_TYPE=Release
 ASAN_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
 
-.PHONY: all deps build build-asan test test-release test-asan run bench clean format screenshot
+.PHONY: all deps build build-asan test test-release test-asan run bench clean format format-check \
+  screenshot
 
 all: build
 
@@ -50,6 +51,10 @@ screenshot: build
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# What the test named format checks (both builds run it): every source as .clang-format says.
+format-check:
+	@./tools/check_format.sh
 
 clean:
 	rm -rf build build-asan
