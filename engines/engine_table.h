@@ -20,7 +20,7 @@ void rewrite_engine_rows(Session& s);
 void load_engine_table(Session& s);
 // A click (or double click) on Picture1(slot).
 void toggle_engine(Session& s, int slot);
-// Save options step 4: "acti" of every named slot 0..9 after the check of its List3 row.
+// Part of Save options: "acti" of every named slot 0..9 from the check of its List3 row.
 void save_engine_flags(Session& s);
 
 // Bitmap of the logo of slot s: 81+2s active (colour), 82+2s inactive (grey).

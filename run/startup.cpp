@@ -118,7 +118,7 @@ const std::vector<std::string>& default_skip_texts() {
 }
 
 void start_up(Session& s) {
-  // Steps 1 and 2, the icon and the pictures of the controls, are the window's own.
+  // The icon and the pictures of the controls are the window's own: it puts them first.
   s.caption = std::string("Wendrel ") + kVersion;
 
   // The reports go here; a folder that exists already or cannot be made is no matter.

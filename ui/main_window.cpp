@@ -71,7 +71,7 @@ MainWindow::MainWindow(WindowOptions options) : options_(std::move(options)) {
   set_up_services();
   connect_handlers();
 
-  // Start-up steps 1 and 2; the core does the rest.
+  // The icon and the pictures of the controls come first; the core's start-up does the rest.
   QString icon = QDir::current().absoluteFilePath(QStringLiteral("wd.ico"));
   QIcon from_file(icon);
   bool readable = QFileInfo(icon).isReadable() && !from_file.pixmap(32).isNull();

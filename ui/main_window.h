@@ -85,7 +85,7 @@ class MainWindow : public QWidget, public Display {
   void build_page_multisearch();
   void build_bottom();
   void connect_handlers();
-  void put_pictures();  // start-up step 2
+  void put_pictures();  // the pictures of the controls, put before start-up
   void set_up_services();
 
   QLabel* add_label(const char* name, const char* text, int x, int y, int w, int h, int page);

@@ -282,7 +282,7 @@ void MainWindowTest::every_control_has_its_name_text_and_tooltip() {
   QCOMPARE(window_->windowTitle(), QStringLiteral("Wendrel v1.24"));
   QVERIFY(!(window_->windowFlags() & Qt::WindowMinimizeButtonHint));
   QVERIFY(!(window_->windowFlags() & Qt::WindowMaximizeButtonHint));
-  // Pictures of start-up step 2 and the engine logos.
+  // The pictures the controls get before start-up, and the engine logos.
   QCOMPARE(get<PictureBox>("Picturebox_neer")->bitmap(), 4);
   QCOMPARE(get<PictureBox>("Picturebox_op_prio")->bitmap(), 9);
   QCOMPARE(get<PictureBox>("Picture2")->bitmap(), 17);
