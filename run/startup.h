@@ -9,8 +9,10 @@
 
 namespace wd {
 
-// The thirteen steps of start-up, without the window's own pictures (the window puts those on
-// its controls). The session's services (settings, launcher, display, Socket1) are set before.
+// Brings the session up: the caption, output/, the engine rows, the first-run defaults, cleared
+// buffers and counters, the engine table, the text lists and the options from the store, then
+// "Ready". The window puts its own icon and pictures on its controls before; the session's
+// services (settings, launcher, display, Socket1) are set before too.
 void start_up(Session& s);
 
 // Writes the six options, the two text lists and the engine flags to the store.
