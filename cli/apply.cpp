@@ -1,28 +1,14 @@
 #include "cli/apply.h"
 
+#include "core/small_handlers.h"
 #include "engines/engine_table.h"
 #include "report/report.h"
 
 namespace wd::cli {
 
-void text_search_boxes_changed(Session& s) {
-  bool any = false;
-  for (const std::string& t : s.Textbox_text_search) any = any || !t.empty();
-  s.Checkbox_text_search = any;
-  s.show(Part::options);
-}
-
-void multisearch_boxes_changed(Session& s) {
-  bool any = false;
-  for (const std::string& t : s.Textbox_multisearch) any = any || !t.empty();
-  s.Commandbutton_multisearch_visible = any;
-  s.show(Part::visibility);
-}
-
 void fill_multisearch(Session& s, const std::vector<std::string>& texts) {
   for (size_t i = 0; i < texts.size() && i < s.Textbox_multisearch.size(); ++i)
-    s.Textbox_multisearch[i] = texts[i];
-  multisearch_boxes_changed(s);
+    multisearch_changed(s, static_cast<int>(i), texts[i]);
 }
 
 void apply_setting(Session& s, const Setting& setting) {
@@ -62,18 +48,15 @@ void apply_setting(Session& s, const Setting& setting) {
       break;
     case Setting::text_search:
       // Typed into the first box that is still empty; an empty term fills none.
-      for (std::string& box : s.Textbox_text_search) {
-        if (box.empty()) {
-          box = setting.text;
+      for (size_t k = 0; k < s.Textbox_text_search.size(); ++k) {
+        if (s.Textbox_text_search[k].empty()) {
+          text_search_term_changed(s, static_cast<int>(k), setting.text);
           break;
         }
       }
-      text_search_boxes_changed(s);
       break;
     case Setting::and_terms:
-      // A click on "and": "or" follows it.
-      s.Checkbox_and = true;
-      s.Checkbox_or = false;
+      and_clicked(s, true);
       break;
     case Setting::export_title:
       s.Checkbox_export_title = true;

@@ -13,14 +13,8 @@ namespace wd::cli {
 // handlers that keep the other controls in step.
 void apply_setting(Session& s, const Setting& setting);
 
-// The window's rule for the five text search boxes: text search is on while any of them holds
-// a text, off when all are empty.
-void text_search_boxes_changed(Session& s);
-
-// The window's rule for the ten multi-search boxes: "Multi" is shown while any holds a text.
-void multisearch_boxes_changed(Session& s);
-
-// The multi command's texts typed into the multi-search boxes 0, 1, ...
+// The multi command's texts typed into the multi-search boxes 0, 1, ..., each keeping "Multi"
+// in step as the window does.
 void fill_multisearch(Session& s, const std::vector<std::string>& texts);
 
 }  // namespace wd::cli

@@ -13,6 +13,7 @@
 #include "cli/json.h"
 #include "cli/output.h"
 #include "core/session.h"
+#include "core/small_handlers.h"
 #include "core/system_clock.h"
 #include "net/connect_map.h"
 #include "net/posix_socket.h"
@@ -67,10 +68,7 @@ bool write_json(const std::string& path, const std::string& doc) {
 void run_command(Session& s, const Arguments& a) {
   switch (a.command) {
     case Command::search:
-      // Typed into the search box, which copies itself into the hidden box.
-      s.textbox_search_text_display = a.texts[0];
-      s.textbox_search_text = s.textbox_search_text_display;
-      s.show(Part::options);
+      search_display_changed(s, a.texts[0]);
       search_command(s);
       break;
     case Command::multi:

@@ -29,7 +29,7 @@
 #include "ui/link_list.h"
 #include "ui/picture_box.h"
 #include "ui/pictures.h"
-#include "ui/small_handlers.h"
+#include "core/small_handlers.h"
 #include "ui/text_convert.h"
 
 namespace wd {

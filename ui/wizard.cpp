@@ -18,7 +18,7 @@
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/pictures.h"
-#include "ui/small_handlers.h"
+#include "core/small_handlers.h"
 #include "ui/text_convert.h"
 
 namespace wd {

@@ -1,5 +1,5 @@
-// The small handlers that keep controls in step; plain rules on the session, so that they hold
-// the same whatever shows them.
+// The small handlers that keep controls in step: plain rules on the session, called alike by the
+// window and by the command line, so that they hold the same whatever shows them.
 #pragma once
 
 #include <string>

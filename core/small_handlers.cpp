@@ -1,4 +1,4 @@
-#include "ui/small_handlers.h"
+#include "core/small_handlers.h"
 
 #include <algorithm>
 
