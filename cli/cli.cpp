@@ -14,10 +14,8 @@
 #include "cli/output.h"
 #include "core/session.h"
 #include "core/small_handlers.h"
-#include "core/system_clock.h"
-#include "net/connect_map.h"
-#include "net/posix_socket.h"
 #include "platform/qt_settings_store.h"
+#include "platform/services.h"
 #include "report/report.h"
 #include "run/open_commands.h"
 #include "run/run.h"
@@ -116,9 +114,9 @@ int run_cli(const std::vector<std::string>& argv) {
   }
 
   // The command line's rules first, so that a script can override the environment's.
-  ConnectMap map;
-  for (const std::string& rule : a.connect_rules) map.add(rule);
-  if (!map.add_from_environment())
+  Session s;
+  RealServices services({a.connect_rules});
+  if (!services.environment_understood())
     return fail(kExitUsage, "malformed rule in WENDREL_CONNECT_TO (expected HOST:ADDR:PORT)");
 
   LogFile log;
@@ -140,19 +138,14 @@ int run_cli(const std::vector<std::string>& argv) {
   install_interrupt_handler();
 
   Terminal term(a.quiet, ::isatty(STDERR_FILENO) == 1);
-  Session s;
   CliDisplay display(s, log, term);
   CliLauncher launcher(log, term);
-  SystemClock clock;
   CliYield yield(s, term);
   s.settings = &store;
   s.display = &display;
   s.launcher = &launcher;
-  s.clock = &clock;
   s.yield = yield.fn();
-  s.Socket1 = make_posix_socket(s, map);
-  s.Socket2 = make_posix_socket(s, map);
-  s.Socket3 = make_posix_socket(s, map);
+  services.attach(s);
 
   start_up(s);
   for (const Setting& setting : a.settings) apply_setting(s, setting);
@@ -170,9 +163,7 @@ int run_cli(const std::vector<std::string>& argv) {
     code = fail(kExitUnusable, "cannot write the JSON file " + a.json_path);
   term.line(summary(s, report));
   // The sockets hold references to the map and the session; they go first.
-  s.Socket1.reset();
-  s.Socket2.reset();
-  s.Socket3.reset();
+  services.detach();
   s.display = nullptr;
   s.launcher = nullptr;
   s.yield = [] {};

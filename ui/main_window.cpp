@@ -14,11 +14,10 @@
 #include <QTabWidget>
 #include <cstdio>
 
+#include "core/small_handlers.h"
 #include "core/status.h"
-#include "core/system_clock.h"
 #include "engines/engine_table.h"
 #include "harvest/table_commands.h"
-#include "net/posix_socket.h"
 #include "platform/desktop_launcher.h"
 #include "platform/event_yield.h"
 #include "platform/qt_settings_store.h"
@@ -29,7 +28,6 @@
 #include "ui/link_list.h"
 #include "ui/picture_box.h"
 #include "ui/pictures.h"
-#include "core/small_handlers.h"
 #include "ui/text_convert.h"
 
 namespace wd {
@@ -51,7 +49,8 @@ void end_program(Session& s) {
 
 }  // namespace
 
-MainWindow::MainWindow(WindowOptions options) : options_(std::move(options)) {
+MainWindow::MainWindow(WindowOptions options)
+    : options_(std::move(options)), services_(ServiceChoices{{}, options_.clock}) {
   build_controls();
   for (QTimer** t : {&Timer1_, &Timer2_, &Timer3_, &Timer4_}) *t = new QTimer(this);
   Timer1_->setObjectName(QStringLiteral("Timer1"));
@@ -86,12 +85,9 @@ MainWindow::~MainWindow() {
   flush_timer_.stop();
   buffers_timer_.stop();
   s_.display = nullptr;
-  s_.Socket1.reset();
-  s_.Socket2.reset();
-  s_.Socket3.reset();
+  services_.detach();
   s_.settings = nullptr;
   s_.launcher = nullptr;
-  s_.clock = nullptr;
 }
 
 void MainWindow::set_up_services() {
@@ -108,17 +104,8 @@ void MainWindow::set_up_services() {
         [](const QUrl& url) { QDesktopServices::openUrl(url); }, readme_file);
     s_.launcher = own_launcher_.get();
   }
-  if (options_.clock) {
-    s_.clock = options_.clock;
-  } else {
-    own_clock_ = std::make_unique<SystemClock>();
-    s_.clock = own_clock_.get();
-  }
   s_.display = this;
-  connect_map_.add_from_environment();
-  s_.Socket1 = make_posix_socket(s_, connect_map_);
-  s_.Socket2 = make_posix_socket(s_, connect_map_);
-  s_.Socket3 = make_posix_socket(s_, connect_map_);
+  services_.attach(s_);
   s_.yield = make_throttled_yield();
 }
 

@@ -18,7 +18,7 @@
 
 #include "core/services.h"
 #include "core/session.h"
-#include "net/connect_map.h"
+#include "platform/services.h"
 
 class QCheckBox;
 class QLabel;
@@ -117,8 +117,7 @@ class MainWindow : public QWidget, public Display {
   WindowOptions options_;
   std::unique_ptr<SettingsStore> own_settings_;
   std::unique_ptr<Launcher> own_launcher_;
-  std::unique_ptr<Clock> own_clock_;
-  ConnectMap connect_map_;
+  RealServices services_;  // the connect map, the sockets and the clock, unless stood in for
 
   std::set<Part> dirty_;
   QTimer flush_timer_;
