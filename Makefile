@@ -9,8 +9,8 @@ CMAKE_FLAGS := -DWENDREL_WERROR=$(WERROR)
 RELEASE_FLAGS := -DCMAKE_BUILD_TYPE=Release
 ASAN_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
 
-.PHONY: all deps build build-asan test test-release test-asan run bench clean format format-check \
-  screenshot
+.PHONY: all deps build build-asan test test-release test-asan run bench man clean format \
+  format-check screenshot
 
 all: build
 
@@ -42,6 +42,10 @@ run: build
 
 bench: build
 	@for b in build/bench/bench_*; do echo "== $$b"; "$$b" || exit 1; done
+
+# The manual page of wendrel-cli, written from its option rows.
+man: build
+	./build/wendrel-cli --man > build/wendrel-cli.1
 
 # Pictures of the window on each of its pages after a small loopback search, and of the first
 # wizard step, into docs/ (drawn on the offscreen platform: no display needed).

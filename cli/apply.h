@@ -10,7 +10,7 @@
 namespace wd::cli {
 
 // One option, as the user would set its control in the window, with the window's small
-// handlers that keep the other controls in step.
+// handlers that keep the other controls in step: what its row sets.
 void apply_setting(Session& s, const Setting& setting);
 
 // The multi command's texts typed into the multi-search boxes 0, 1, ..., each keeping "Multi"

@@ -10,36 +10,12 @@ inline constexpr int kMaxMultiTexts = 10;
 inline constexpr int kMaxTextSearchTerms = 5;
 inline constexpr int kLastEngineSlot = 10;
 
-enum class Command { none, search, multi, open, read, save, help, version };
+enum class Command { none, search, multi, open, read, save, help, version, man };
 
-// One option that sets a control; applied to the session in the order given.
+// One option that sets a control of the window; applied to the session in the order given.
 struct Setting {
-  enum Kind {
-    maxhits,
-    maxhost,
-    maxhost_prio,
-    compare_length,
-    proxy,
-    proxy_port,
-    follow,
-    no_follow,
-    check,
-    stay_in_host,
-    no_show_skipped,
-    text_search,
-    and_terms,
-    export_title,
-    export_meta,
-    export_href,
-    export_img,
-    export_all,
-    no_auto_export,
-    engine_on,
-    engine_off,
-  };
-  Kind kind;
-  std::string text;  // the option's text, or the slot for engine_on/engine_off
-  int slot = 0;
+  std::string name;  // the option's row ("--maxhits")
+  std::string text;  // the option's text; empty for an option that takes none
 };
 
 struct Arguments {
@@ -51,8 +27,9 @@ struct Arguments {
   std::string log_path;   // empty: no log
   bool no_export = false;
   bool quiet = false;
+  bool no_auto_export = false;
   // Whether the automatic export stays on after the options (it writes into output/ too).
-  bool auto_export() const;
+  bool auto_export() const { return !no_auto_export; }
 };
 
 struct ParseResult {
@@ -60,9 +37,7 @@ struct ParseResult {
   std::string error;  // one line naming the problem; empty when the line was understood
 };
 
-// argv[0] is the program's name and is not read.
+// argv[0] is the program's name and is not read. Options are read from their rows (options.h).
 ParseResult parse_arguments(const std::vector<std::string>& argv);
-
-const char* usage_text();
 
 }  // namespace wd::cli

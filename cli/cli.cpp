@@ -11,6 +11,7 @@
 #include "cli/args.h"
 #include "cli/interrupt.h"
 #include "cli/json.h"
+#include "cli/options.h"
 #include "cli/output.h"
 #include "core/session.h"
 #include "core/small_handlers.h"
@@ -27,7 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kProgram = "wendrel-cli";
 constexpr const char* kOutputFolder = "output";
 
 int fail(int code, const std::string& message) {
@@ -105,7 +105,11 @@ int run_cli(const std::vector<std::string>& argv) {
   if (!parsed.error.empty()) return fail(kExitUsage, parsed.error);
   const Arguments& a = parsed.args;
   if (a.command == Command::help) {
-    std::fputs(usage_text(), stdout);
+    std::fputs(usage_text().c_str(), stdout);
+    return kExitOk;
+  }
+  if (a.command == Command::man) {
+    std::fputs(manual_page().c_str(), stdout);
     return kExitOk;
   }
   if (a.command == Command::version) {

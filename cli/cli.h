@@ -6,6 +6,8 @@
 
 namespace wd::cli {
 
+inline constexpr const char* kProgram = "wendrel-cli";
+
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitUnusable = 1;  // the settings store, output/, --log or --json
 inline constexpr int kExitUsage = 2;

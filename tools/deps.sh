@@ -11,6 +11,7 @@ packages=(
   nginx-light wget openssl
   libcurl4-openssl-dev nlohmann-json3-dev libxml2-dev
   clang clang-format libclang-rt-14-dev
+  groff-base
 )
 
 missing=()

@@ -87,14 +87,14 @@ TEST(Arguments, KeepsTheOptionsInTheirOrderAndTheTextsAsGiven) {
   EXPECT_EQ(a.command, Command::multi);
   EXPECT_EQ(a.texts, (std::vector<std::string>{"--and", "two words", ""}));
   ASSERT_EQ(a.settings.size(), 6u);
-  EXPECT_EQ(a.settings[0].kind, Setting::maxhits);
+  EXPECT_EQ(a.settings[0].name, "--maxhits");
   EXPECT_EQ(a.settings[0].text, "-3");  // a value may look like an option
-  EXPECT_EQ(a.settings[1].kind, Setting::no_follow);
-  EXPECT_EQ(a.settings[2].kind, Setting::follow);
-  EXPECT_EQ(a.settings[3].kind, Setting::engine_off);
-  EXPECT_EQ(a.settings[3].slot, 10);
-  EXPECT_EQ(a.settings[4].kind, Setting::text_search);
-  EXPECT_EQ(a.settings[5].kind, Setting::no_auto_export);
+  EXPECT_EQ(a.settings[1].name, "--no-follow");
+  EXPECT_EQ(a.settings[2].name, "--follow");
+  EXPECT_EQ(a.settings[3].name, "--engine-off");
+  EXPECT_EQ(a.settings[3].text, "10");
+  EXPECT_EQ(a.settings[4].name, "--text-search");
+  EXPECT_EQ(a.settings[5].name, "--no-auto-export");
   EXPECT_EQ(a.connect_rules, (std::vector<std::string>{"A.test:127.0.0.1:81", "*:127.0.0.1:9"}));
   EXPECT_EQ(a.json_path, "-");
   EXPECT_EQ(a.log_path, "l.txt");

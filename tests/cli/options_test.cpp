@@ -59,7 +59,7 @@ TEST_F(CliOptions, TextSearchTermsFillTheNextEmptyBoxAndSwitchTheSearchOn) {
   EXPECT_EQ(s.Textbox_text_search[2], "");
 
   Session fresh;
-  apply_setting(fresh, {Setting::text_search, "", 0});
+  apply_setting(fresh, {"--text-search", ""});
   EXPECT_FALSE(fresh.Checkbox_text_search) << "an empty term leaves every box empty";
 }
 

@@ -1,0 +1,334 @@
+#include "cli/options.h"
+
+#include <algorithm>
+
+#include "cli/cli.h"
+#include "cli/interrupt.h"
+#include "core/small_handlers.h"
+#include "engines/engine_table.h"
+#include "net/connect_map.h"
+#include "report/report.h"
+
+namespace wd::cli {
+
+namespace {
+
+// A slot is written in decimal digits only: "3", not "+3" or " 3".
+std::string check_slot(std::string_view name, const std::string& text) {
+  if (text.empty() || text.size() > 2 ||
+      text.find_first_not_of("0123456789") != std::string::npos ||
+      std::stoi(text) > kLastEngineSlot)
+    return "option " + std::string(name) + ": slot '" + text + "' is outside 0..10";
+  return {};
+}
+
+// A click on the logo only where the engine is not already as asked; a slot without an engine
+// has no logo to click.
+void set_engine(Session& s, const std::string& slot_text, bool on) {
+  const int slot = std::stoi(slot_text);
+  if (slot < s.List3.count() && s.List3.checked(slot) != on) toggle_engine(s, slot);
+}
+
+using Choose = std::string (*)(Arguments&, std::string_view, const std::string&);
+
+template <Command command>
+constexpr Choose give_command = [](Arguments& a, std::string_view, const std::string&) {
+  a.command = command;
+  return std::string();
+};
+
+}  // namespace
+
+const std::vector<OptionRow>& option_rows() {
+  static const std::vector<OptionRow> rows = {
+      {.name = "--maxhits",
+       .text = "TEXT",
+       .help = "Maximum hits per search engine",
+       .set = [](Session& s, const std::string& t) { s.Textbox_maxhits = t; }},
+      {.name = "--maxhost",
+       .text = "TEXT",
+       .help = "Maximum links per host",
+       .set = [](Session& s, const std::string& t) { s.textbox_maxhost = t; }},
+      {.name = "--maxhost-prio",
+       .text = "TEXT",
+       .help = "Maximum priority links per host",
+       .set = [](Session& s, const std::string& t) { s.textbox_maxhost_prio = t; }},
+      {.name = "--compare-length",
+       .text = "TEXT",
+       .help = "Compare length",
+       .set = [](Session& s, const std::string& t) { s.Textbox_lengte = t; }},
+      {.name = "--proxy",
+       .text = "TEXT",
+       .help = "Proxy server",
+       .set = [](Session& s, const std::string& t) { s.Textbox_proxyserver = t; }},
+      {.name = "--proxy-port",
+       .text = "TEXT",
+       .help = "Proxy port",
+       .set = [](Session& s, const std::string& t) { s.Textbox_proxyport = t; }},
+      {.name = "--follow",
+       .help = "Follow links set",
+       .set = [](Session& s, const std::string&) { s.Checkbox_follow = true; }},
+      {.name = "--no-follow",
+       .help = "Follow links clear",
+       .set = [](Session& s, const std::string&) { s.Checkbox_follow = false; }},
+      {.name = "--check",
+       .help = "Check links",
+       .set = [](Session& s, const std::string&) { s.Checkbox_check = true; }},
+      {.name = "--stay-in-host",
+       .help = "Stay in host",
+       .set = [](Session& s, const std::string&) { s.Checkbox_stayhost = true; }},
+      {.name = "--no-show-skipped",
+       .help = "Show skipped links clear",
+       .set = [](Session& s, const std::string&) { s.Checkbox_clear = false; }},
+      {.name = "--text-search",
+       .text = "TERM",
+       .help = "a text to search for in the pages (up to five times)",
+       .choose =
+           [](Arguments& a, std::string_view name, const std::string&) {
+             const auto terms = std::count_if(a.settings.begin(), a.settings.end(),
+                                              [&](const Setting& s) { return s.name == name; });
+             if (terms >= kMaxTextSearchTerms)
+               return "more than five " + std::string(name) + " terms";
+             return std::string();
+           },
+       // Typed into the first box that is still empty; an empty term fills none.
+       .set =
+           [](Session& s, const std::string& t) {
+             for (size_t k = 0; k < s.Textbox_text_search.size(); ++k) {
+               if (s.Textbox_text_search[k].empty()) {
+                 text_search_term_changed(s, static_cast<int>(k), t);
+                 return;
+               }
+             }
+           }},
+      {.name = "--and",
+       .help = "all terms must be found (default: any one)",
+       .set = [](Session& s, const std::string&) { and_clicked(s, true); }},
+      {.name = "--export-title",
+       .help = "the title of each page written to the report",
+       .set = [](Session& s, const std::string&) { s.Checkbox_export_title = true; }},
+      {.name = "--export-meta",
+       .help = "the search options (meta tags) of each page written to the report",
+       .set = [](Session& s, const std::string&) { s.Checkbox_export_meta = true; }},
+      {.name = "--export-href",
+       .help = "the links on each page written to the report",
+       .set = [](Session& s, const std::string&) { s.Checkbox_export_href = true; }},
+      {.name = "--export-img",
+       .help = "the links to image files on each page written to the report",
+       .set = [](Session& s, const std::string&) { s.Checkbox_export_img = true; }},
+      {.name = "--export-all",
+       .help = "report every link, not only the priority links",
+       .set = [](Session& s, const std::string&) { s.Checkbox_export_prio = false; }},
+      {.name = "--no-auto-export",
+       .help = "no automatic export every five minutes",
+       .choose =
+           [](Arguments& a, std::string_view, const std::string&) {
+             a.no_auto_export = true;
+             return std::string();
+           },
+       .set =
+           [](Session& s, const std::string&) {
+             s.Checkbox_auto = false;
+             auto_export_changed(s);
+           }},
+      {.name = "--engine-on",
+       .text = "SLOT",
+       .help = "search engine SLOT (0..10) active",
+       .choose = [](Arguments&, std::string_view name,
+                    const std::string& t) { return check_slot(name, t); },
+       .set = [](Session& s, const std::string& t) { set_engine(s, t, true); }},
+      {.name = "--engine-off",
+       .text = "SLOT",
+       .help = "search engine SLOT (0..10) inactive",
+       .choose = [](Arguments&, std::string_view name,
+                    const std::string& t) { return check_slot(name, t); },
+       .set = [](Session& s, const std::string& t) { set_engine(s, t, false); }},
+      {.name = "--connect-to",
+       .text = "HOST:ADDR:PORT",
+       .help = "connect to ADDR:PORT for port 80 of HOST (* for every host);\n"
+               "repeatable, first match wins; then WENDREL_CONNECT_TO's rules",
+       .choose =
+           [](Arguments& a, std::string_view name, const std::string& t) {
+             ConnectMap check;
+             if (!check.add(t))
+               return "malformed " + std::string(name) + " rule '" + t +
+                      "' (expected HOST:ADDR:PORT)";
+             a.connect_rules.push_back(t);
+             return std::string();
+           }},
+      {.name = "--json",
+       .text = "FILE",
+       .help = "write the tables as JSON to FILE (- for standard output)",
+       .choose =
+           [](Arguments& a, std::string_view name, const std::string& t) {
+             if (t.empty())
+               return "option " + std::string(name) + " needs a file name (- for standard output)";
+             a.json_path = t;
+             return std::string();
+           }},
+      {.name = "--log",
+       .text = "FILE",
+       .help = "write every status line and launcher command to FILE",
+       .choose =
+           [](Arguments& a, std::string_view name, const std::string& t) {
+             if (t.empty()) return "option " + std::string(name) + " needs a file name";
+             a.log_path = t;
+             return std::string();
+           }},
+      {.name = "--no-export",
+       .help = "no Export at the end",
+       .choose =
+           [](Arguments& a, std::string_view, const std::string&) {
+             a.no_export = true;
+             return std::string();
+           }},
+      {.name = "--quiet",
+       .help = "nothing on standard error but errors",
+       .choose =
+           [](Arguments& a, std::string_view, const std::string&) {
+             a.quiet = true;
+             return std::string();
+           }},
+      {.name = "--help",
+       .also = "-h",
+       .help = "this text, and nothing else",
+       .choose = give_command<Command::help>},
+      {.name = "--version",
+       .help = "the version, and nothing else",
+       .choose = give_command<Command::version>},
+      {.name = "--man",
+       .help = "the manual page (roff) on standard output, and nothing else",
+       .choose = give_command<Command::man>},
+  };
+  return rows;
+}
+
+const std::vector<CommandRow>& command_rows() {
+  static const std::vector<CommandRow> rows = {
+      {"search", Command::search, "TEXT", "TEXT typed into the search box, then Search"},
+      {"multi", Command::multi, "TEXT...", "up to ten texts in the multi-search boxes, then Multi"},
+      {"open", Command::open, "ADDRESS", "the Open dialog: ADDRESS typed into the address box"},
+      {"read", Command::read, "FILE", "the Open dialog: FILE double-clicked in its folder"},
+      {"save", Command::save, "", "start-up, apply the options, Save options"},
+  };
+  return rows;
+}
+
+const OptionRow* find_option(std::string_view name) {
+  for (const OptionRow& row : option_rows())
+    if (name == row.name || (row.also && name == row.also)) return &row;
+  return nullptr;
+}
+
+namespace {
+
+// The help's lines, each after its own indent.
+std::vector<std::string> lines_of(const char* help) {
+  std::vector<std::string> lines;
+  std::string_view rest = help;
+  for (size_t nl; (nl = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(nl + 1))
+    lines.emplace_back(rest.substr(0, nl));
+  lines.emplace_back(rest);
+  return lines;
+}
+
+std::string spelled(const OptionRow& row) {
+  std::string s = row.name;
+  if (row.also) s += std::string(", ") + row.also;
+  if (row.text) s += std::string(" ") + row.text;
+  return s;
+}
+
+// "TEXT typed" in two columns: the left one as wide as width, or on a line of its own when
+// longer.
+void two_columns(std::string& out, const std::string& left, const char* help, size_t width) {
+  constexpr size_t kIndent = 2;
+  const std::string pad(kIndent + width, ' ');
+  out += std::string(kIndent, ' ') + left;
+  bool first = true;
+  for (const std::string& line : lines_of(help)) {
+    if (first && left.size() < width)
+      out += std::string(width - left.size(), ' ');
+    else
+      out += "\n" + pad;
+    out += line;
+    first = false;
+  }
+  out += "\n";
+}
+
+// Text for roff: backslashes and hyphens as roff writes them; a line may not begin with a
+// control character.
+std::string roff(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\')
+      out += "\\e";
+    else if (c == '-')
+      out += "\\-";
+    else
+      out += c;
+    if (c == '\n') out += "\\&";
+  }
+  if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
+  return out;
+}
+
+}  // namespace
+
+std::string usage_text() {
+  std::string out = "Usage:\n";
+  for (const CommandRow& c : command_rows()) {
+    std::string left = std::string(kProgram) + " [OPTIONS] " + c.word;
+    if (*c.texts) left += std::string(" ") + c.texts;
+    two_columns(out, left, c.help, 40);
+  }
+  out += std::string("  ") + kProgram + " --help | --version | --man\n";
+  out += "\nOptions (applied in the order given, after start-up):\n";
+  for (const OptionRow& row : option_rows()) two_columns(out, spelled(row), row.help, 24);
+  return out;
+}
+
+std::string manual_page() {
+  std::string out = ".TH WENDREL-CLI 1 \"\" \"Wendrel " + std::string(kVersion) + "\"\n";
+  out += ".SH NAME\nwendrel\\-cli \\- the window's search, run and export from a command line\n";
+  out += ".SH SYNOPSIS\n";
+  for (const CommandRow& c : command_rows()) {
+    out += ".B wendrel\\-cli\n[\\fIOPTIONS\\fR] \\fB" + roff(c.word) + "\\fR";
+    if (*c.texts) out += " \\fI" + roff(c.texts) + "\\fR";
+    out += "\n.br\n";
+  }
+  out += ".B wendrel\\-cli\n\\-\\-help | \\-\\-version | \\-\\-man\n";
+  out +=
+      ".SH DESCRIPTION\n"
+      "Starts up as the window does (the saved options), applies the options in the order "
+      "given, runs the command, then exports the report into \\fIoutput/\\fR of the current "
+      "folder. Ctrl\\-C is Break (the export and the JSON still follow); a second Ctrl\\-C ends "
+      "the program.\n";
+  out += ".SH COMMANDS\n";
+  for (const CommandRow& c : command_rows()) {
+    out += ".TP\n\\fB" + roff(c.word) + "\\fR";
+    if (*c.texts) out += " \\fI" + roff(c.texts) + "\\fR";
+    out += "\n" + roff(c.help) + "\n";
+  }
+  out += ".SH OPTIONS\n";
+  for (const OptionRow& row : option_rows()) {
+    out += ".TP\n\\fB" + roff(row.name) + "\\fR";
+    if (row.also) out += ", \\fB" + roff(row.also) + "\\fR";
+    if (row.text) out += " \\fI" + roff(row.text) + "\\fR";
+    out += "\n" + roff(row.help) + "\n";
+  }
+  out += ".SH ENVIRONMENT\n.TP\n.B WENDREL_CONNECT_TO\n" +
+         roff("Comma-separated HOST:ADDR:PORT rules, read after those of the command line.") +
+         "\n.TP\n.B XDG_CONFIG_HOME\n" +
+         roff("The settings store is wd/wd.conf under it (default: ~/.config).") + "\n";
+  out += ".SH EXIT STATUS\n" +
+         roff(std::to_string(kExitOk) + " when the command ran; " + std::to_string(kExitUsage) +
+              " for a usage error; " + std::to_string(kExitUnusable) +
+              " when the settings store, output/, the log or the JSON file cannot be used; " +
+              std::to_string(kInterruptedExit) + " after a second Ctrl-C.") +
+         "\n";
+  return out;
+}
+
+}  // namespace wd::cli
