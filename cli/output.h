@@ -25,7 +25,6 @@ class LogFile {
   LogFile& operator=(const LogFile&) = delete;
   bool open(const std::string& path);  // truncates
   void line(const std::string& text);  // escaped
-  bool is_open() const { return f_ != nullptr; }
 
  private:
   std::FILE* f_ = nullptr;

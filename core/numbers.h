@@ -22,6 +22,8 @@ std::optional<int32_t> read_long(std::string_view text);
 // A truth value as the settings store holds it: "True" in any letter case or a number other
 // than 0 is true; "False" or 0 is false; anything else cannot be read.
 std::optional<bool> read_truth(std::string_view text);
+// A truth value as the store is given it: "True" or "False".
+inline const char* truth(bool b) { return b ? "True" : "False"; }
 
 // Counters never wrap: past 32767 (or below -32768) they stay at the end of the range.
 inline int16_t add16(int16_t a, long long b) {

@@ -10,6 +10,9 @@
 namespace wd {
 
 // A TCP client carrying one request at a time. The eight operations of the socket component.
+// The most a reader of a socket takes in one receive.
+inline constexpr int kReceiveChunk = 256;
+
 class Socket {
  public:
   virtual ~Socket() = default;
@@ -55,6 +58,10 @@ class Launcher {
   virtual ~Launcher() = default;
   virtual void run(const std::string& command) = 0;
 };
+
+// The command that opens the program's readme. The readme option names a readme.txt, yet the
+// launcher has always been given this command.
+inline constexpr const char* kReadmeCommand = "start wordpad readme.doc";
 
 // What the display is told about. The window repaints the named part; a recorder logs it.
 enum class Part {

@@ -22,6 +22,12 @@ inline constexpr int kTagTableLast = 5000;
 inline constexpr int kHostTableLast = 1000;
 inline constexpr int kSearchWords = 11;  // search_words(0..10)
 
+// The states of the network activity indicator (net_put), each the picture it starts with.
+inline constexpr int kIndicatorAtRest = 17;
+inline constexpr int kIndicatorSending = 18;
+inline constexpr int kIndicatorReceiving = 19;
+inline constexpr int kIndicatorWorking = 24;
+
 // Capacity of each page buffer. A page read to the 10001-read limit of a fetch (2.5 MB), a link
 // check with text search read to its 60001 reads (15 MB) and an export page of 30001 reads all
 // fit; an append past it is refused.
@@ -148,8 +154,8 @@ struct Session {
   bool Timer2 = false;  // 250 ms, receiving animation
   bool Timer3 = false;  // 125 ms, working animation
   bool Timer4 = true;   // 60000 ms, automatic export; runs exactly while Checkbox_auto is set
-  int Picture2 = 17;    // bitmap on the activity indicator
-  int Picturebox_status = 13;  // bitmap on the busy light: 2 busy, 13 idle
+  int Picture2 = kIndicatorAtRest;  // bitmap on the activity indicator
+  int Picturebox_status = 13;       // bitmap on the busy light: 2 busy, 13 idle
   ProgressBar ProgressBar1, ProgressBar2;
   Slider Slider1;
 

@@ -18,22 +18,22 @@ void busy(Session& s, bool stand) {
 
 void net_put(Session& s, int waarde) {
   switch (waarde) {
-    case 17:
-      s.Picture2 = 17;
+    case kIndicatorAtRest:
+      s.Picture2 = kIndicatorAtRest;
       s.Timer1 = s.Timer2 = s.Timer3 = false;
       s.show(Part::indicator, true);
       return;
-    case 18:
+    case kIndicatorSending:
       s.send_frame = 0;
       s.Timer1 = true;
       s.Timer2 = s.Timer3 = false;
       break;
-    case 19:
+    case kIndicatorReceiving:
       s.receive_frame = 0;
       s.Timer2 = true;
       s.Timer1 = s.Timer3 = false;
       break;
-    case 24:
+    case kIndicatorWorking:
       s.work_frame = 0;
       s.Timer3 = true;
       s.Timer1 = s.Timer2 = false;

@@ -13,7 +13,8 @@ void status(Session& s, const std::string& regel);
 // true: the busy light and the five placeholders; false: the idle light and the five commands.
 void busy(Session& s, bool stand);
 
-// Indicator states: 17 at rest, 18 sending, 19 receiving, 24 working; any other value: nothing.
+// Indicator states: kIndicatorAtRest, kIndicatorSending, kIndicatorReceiving, kIndicatorWorking;
+// any other value changes nothing.
 void net_put(Session& s, int waarde);
 
 // One tick of Timer1 (sending), Timer2 (receiving) and Timer3 (working).

@@ -22,8 +22,6 @@ std::array<const std::string*, 12> row_values(const EngineRow& r) {
           &r.url5, &r.csta, &r.cinc, &r.link, &r.next, &r.veri};
 }
 
-const char* truth(bool b) { return b ? "True" : "False"; }
-
 // A counter start or step that cannot be read as an Integer counts as 0.
 int16_t integer_or_zero(const std::string& text) { return read_integer(text).value_or(0); }
 

@@ -66,7 +66,7 @@ void scan_entries(Session& s, const Markers& m, int last, std::string& next_addr
 
 void scan_results_page(Session& s, std::string& next_address) {
   status(s, "Scanning " + s.current_url);
-  net_put(s, 24);
+  net_put(s, kIndicatorWorking);
   next_address.clear();
 
   // An engine slot outside the table has no markers to scan by.
@@ -89,7 +89,7 @@ void scan_results_page(Session& s, std::string& next_address) {
 
   s.ProgressBar1.set_value(0);
   s.show(Part::progress);
-  net_put(s, 17);
+  net_put(s, kIndicatorAtRest);
 }
 
 }  // namespace wd

@@ -19,7 +19,7 @@ constexpr size_t kKb = 1024;
 
 void scan_page_links(Session& s) {
   status(s, "Scanning " + s.current_url);
-  net_put(s, 24);
+  net_put(s, kIndicatorWorking);
 
   const size_t L = s.sourceview.size();
   s.ProgressBar1.set_max(static_cast<double>(L / kYieldEvery));  // a refused 0 is no error
@@ -44,7 +44,7 @@ void scan_page_links(Session& s) {
 
   s.ProgressBar1.set_value(0);
   s.show(Part::progress);
-  net_put(s, 17);
+  net_put(s, kIndicatorAtRest);
 }
 
 }  // namespace wd

@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kAttempts = 10;
 constexpr int kLastRead = 10000;  // the loop leaves after read 10001
-constexpr int kChunk = 256;
 
 // Bytes below 32 are written as "%0D" and the like, so an address taken from a page cannot end
 // the request line early or add lines of its own.
@@ -268,7 +267,7 @@ RequestOutcome open_request(Session& s, Socket& socket, std::string& buffer,
 }
 
 void ophalen(Session& s, const std::string& url) {
-  net_put(s, 18);
+  net_put(s, kIndicatorSending);
   inc16(s.pages_count);
   show_counters(s);
 
@@ -281,8 +280,8 @@ void ophalen(Session& s, const std::string& url) {
     s.current_url = url;
     if (protocol == "file://") {
       ophalen_schijf(s);
-      net_put(s, 17);
-      status(s, "HTML page loaded, now you may continue with SEARCH");
+      net_put(s, kIndicatorAtRest);
+      status(s, kPageLoaded);
       return;
     }
     // Without a socket every attempt fails as a refused host would.
@@ -293,7 +292,7 @@ void ophalen(Session& s, const std::string& url) {
   if (sent) {
     Socket& socket = *s.Socket1;
     status(s, "Request " + url);
-    net_put(s, 19);
+    net_put(s, kIndicatorReceiving);
     s.tag_count = 0;
     for (std::string& entry : s.tag_table) entry.clear();
     int reads = 0;
@@ -301,7 +300,7 @@ void ophalen(Session& s, const std::string& url) {
     while (!socket.at_end()) {
       ++reads;
       status(s, "Reading (" + std::to_string(reads / 4) + "Kb) " + url);
-      int n = socket.receive_chunk(chunk, kChunk);
+      int n = socket.receive_chunk(chunk, kReceiveChunk);
       if (n > 0) {
         if (chunk.size() > static_cast<size_t>(n)) chunk.resize(static_cast<size_t>(n));
         if (!buffer_append(s, s.sourceview, extract_tags(s, chunk))) break;
@@ -315,8 +314,8 @@ void ophalen(Session& s, const std::string& url) {
 
   status(s, "Disconnecting " + host);
   if (s.Socket1) s.Socket1->close_connection();
-  net_put(s, 17);
-  status(s, "HTML page loaded, now you may continue with SEARCH");
+  net_put(s, kIndicatorAtRest);
+  status(s, kPageLoaded);
 }
 
 std::string extract_tags(Session& s, const std::string& chunk) {

@@ -7,6 +7,9 @@
 
 namespace wd {
 
+// The status line once a page is in (from the network or from disk).
+inline constexpr const char* kPageLoaded = "HTML page loaded, now you may continue with SEARCH";
+
 enum class RequestOutcome { host_refused, not_connected, send_failed, sent };
 
 // The request line for host and pad, CR LF included, through the proxy when one is set. Bytes

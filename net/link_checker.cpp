@@ -12,7 +12,6 @@ namespace wd {
 
 namespace {
 
-constexpr int kChunk = 256;
 constexpr int kLastRead = 1500;             // reads > 1500 stop a plain check
 constexpr int kLastReadTextSearch = 60000;  // and > 60000 one with the text search
 constexpr long long kHeadWindow = 120;      // a title or meta tag is examined this far
@@ -47,7 +46,7 @@ bool term_at(std::string_view text, size_t i, size_t maxlen, size_t len, std::st
 }  // namespace
 
 void check_link(Session& s, const std::string& url) {
-  net_put(s, 18);
+  net_put(s, kIndicatorSending);
   status(s, "Checking link " + url);
   s.link_ok = true;
 
@@ -64,7 +63,7 @@ void check_link(Session& s, const std::string& url) {
   }
 
   Socket& socket = *s.Socket2;
-  net_put(s, 19);
+  net_put(s, kIndicatorReceiving);
   int reads = 0;
   s.check_count = 0;
   size_t stored = 0;  // entries of check_table filled by this check
@@ -72,7 +71,7 @@ void check_link(Session& s, const std::string& url) {
   while (!socket.at_end()) {
     ++reads;
     status(s, "Reading link (" + std::to_string(reads / 4) + "Kb) " + url);
-    int n = socket.receive_chunk(chunk, kChunk);
+    int n = socket.receive_chunk(chunk, kReceiveChunk);
     if (n >= 1) {
       if (chunk.size() > static_cast<size_t>(n)) chunk.resize(static_cast<size_t>(n));
       if (!buffer_append(s, s.sourceview2, chunk)) break;
@@ -87,7 +86,7 @@ void check_link(Session& s, const std::string& url) {
   }
   s.show(Part::page_buffers);
 
-  net_put(s, 17);
+  net_put(s, kIndicatorAtRest);
   status(s, "Scanning link " + url);
   prepare_text_search(s);
   s.ProgressBar2.set_max(static_cast<double>(stored) / 100.0);

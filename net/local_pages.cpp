@@ -16,8 +16,6 @@ namespace wd {
 
 namespace {
 
-constexpr const char* kLoaded = "HTML page loaded, now you may continue with SEARCH";
-
 // Reads a file item by item, the way a comma-separated text is read:
 // - an item ends at a comma or a line end (LF, CR or CR LF); blanks before it are skipped;
 // - an item that begins with a double quote runs to the next double quote, commas and line ends
@@ -128,7 +126,7 @@ bool load_items(Session& s, const std::string& path, std::string& buffer, size_t
     if (buffer.size() + item.size() > capacity) return false;
     status(s, "Loading file");
     buffer += item;
-    status(s, kLoaded);
+    status(s, kPageLoaded);
     if (after_item) after_item();
     return true;
   });

@@ -13,8 +13,6 @@
 
 namespace wd {
 
-inline constexpr const char* kReadmeCommand = "start wordpad readme.doc";
-
 class DesktopLauncher : public Launcher {
  public:
   using Opener = std::function<void(const QUrl&)>;

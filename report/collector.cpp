@@ -34,7 +34,7 @@ void read_page(Session& s, Socket& socket) {
   while (!socket.at_end()) {
     ++passes;
     chunk.clear();
-    int n = socket.receive_chunk(chunk, 256);
+    int n = socket.receive_chunk(chunk, kReceiveChunk);
     // A chunk the buffer cannot take is dropped; the page keeps what it had.
     if (n > 0) buffer_append(s, s.sourceview3, left(chunk, n));
     if (passes > kExportReadPasses) break;
@@ -73,7 +73,7 @@ void scan_page(Session& s, const std::string& address, ReportWriter& out) {
 void collect_export_data(Session& s, const std::string& address, ReportWriter& out) {
   // link_ok is left alone: it belongs to a link check that may be waiting in the yield that
   // started this export.
-  net_put(s, 18);
+  net_put(s, kIndicatorSending);
   std::string protocol, host, pad;
   splits_url(address, protocol, host, pad);
   s.current_host = host;
@@ -84,9 +84,9 @@ void collect_export_data(Session& s, const std::string& address, ReportWriter& o
   Socket* socket = s.Socket3.get();
   if (socket && open_request(s, *socket, s.sourceview3, host, pad, /*for_fetch=*/false) ==
                     RequestOutcome::sent) {
-    net_put(s, 19);
+    net_put(s, kIndicatorReceiving);
     read_page(s, *socket);
-    net_put(s, 17);
+    net_put(s, kIndicatorAtRest);
     status(s, "Scanning " + address);
     scan_page(s, address, out);
   }

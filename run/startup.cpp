@@ -13,7 +13,6 @@ namespace wd {
 
 namespace {
 
-constexpr const char* kReadmeCommand = "start wordpad readme.doc";
 constexpr const char* kOutputFolder = "output";
 
 struct OptionKey {
@@ -30,8 +29,6 @@ const OptionKey kOptions[] = {
     {"proxy", &Session::Textbox_proxyserver, ""},
     {"port", &Session::Textbox_proxyport, ""},
 };
-
-const char* truth(bool b) { return b ? "True" : "False"; }
 
 void write_default_list(SettingsStore& store, const char* texts, const char* flags,
                         const std::vector<std::string>& list) {

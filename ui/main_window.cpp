@@ -129,7 +129,7 @@ void MainWindow::put_pictures() {
   setAutoFillBackground(true);
   Picturebox_form2_->set_bitmap(16);
   Picturebox_form3_->set_bitmap(16);
-  Picture2_->set_bitmap(17);
+  Picture2_->set_bitmap(kIndicatorAtRest);
   Picturebox_status_->set_bitmap(13);
 }
 

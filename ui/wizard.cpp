@@ -14,11 +14,12 @@
 #include <functional>
 #include <string>
 
+#include "core/services.h"
+#include "core/small_handlers.h"
 #include "harvest/table_commands.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/pictures.h"
-#include "core/small_handlers.h"
 #include "ui/text_convert.h"
 
 namespace wd {
@@ -29,8 +30,6 @@ constexpr const char* kBack = "<<  Back";
 constexpr const char* kNext = "Next  >>";
 constexpr const char* kNoSearchText = "Please enter a searchtext first";
 constexpr const char* kNoSpecialText = "Please enter the searchtext first";
-// The readme option names a readme.txt, yet the launcher has always been given this command.
-constexpr const char* kReadmeCommand = "start wordpad readme.doc";
 
 QString step_name(int n) { return QString("Wizard_%1").arg(n, 2, 10, QChar('0')); }
 

@@ -20,8 +20,6 @@ namespace {
 
 using std::chrono::steady_clock;
 
-constexpr const char* kLoaded = "HTML page loaded, now you may continue with SEARCH";
-
 class FetchTest : public ::testing::Test {
  protected:
   FetchTest() { s.display = &display; }
@@ -99,7 +97,8 @@ TEST_F(FetchTest, StatusLinesOfOneFetch) {
   EXPECT_EQ(st[3], "Reading (0Kb) http://host/a.htm");
   for (size_t i = 3; i + 2 < st.size(); ++i) EXPECT_EQ(st[i], "Reading (0Kb) http://host/a.htm");
   EXPECT_EQ(st[st.size() - 2], "Disconnecting host");
-  EXPECT_EQ(st.back(), kLoaded);
+  EXPECT_EQ(st.back(), kPageLoaded);
+  EXPECT_STREQ(kPageLoaded, "HTML page loaded, now you may continue with SEARCH");
   EXPECT_EQ(s.sourceview, "<html><a href=\"b.htm\"></a></html>");
   EXPECT_EQ(s.tag_count, 3);
   EXPECT_EQ(s.tag_table[1], "<a href=\"b.htm\">");
@@ -119,7 +118,7 @@ TEST_F(FetchTest, TenAttemptsAgainstARefusedConnection) {
   EXPECT_EQ(count_starting("Connecting nowhere"), 10);
   EXPECT_EQ(count_starting("Sending"), 0);
   EXPECT_EQ(count_starting("Reading"), 0);
-  EXPECT_EQ(display.statuses.back(), kLoaded);
+  EXPECT_EQ(display.statuses.back(), kPageLoaded);
   EXPECT_EQ(display.statuses[display.statuses.size() - 2], "Disconnecting nowhere");
   EXPECT_TRUE(s.sourceview.empty());  // emptied before each connection
   EXPECT_EQ(server.connections(), 0);
@@ -131,7 +130,7 @@ TEST_F(FetchTest, TenAttemptsAgainstARefusedHostKeepThePreviousPage) {
   s.tag_table[0] = "<old>";
   ophalen(s, "http://");  // no host at all: set_host refuses it
   EXPECT_EQ(count_starting("Connecting"), 0);
-  EXPECT_EQ(display.statuses.back(), kLoaded);
+  EXPECT_EQ(display.statuses.back(), kPageLoaded);
   EXPECT_EQ(s.sourceview, "previous page");
   EXPECT_EQ(s.tag_table[0], "<old>");
   EXPECT_EQ(s.Picture2, 17);
@@ -147,7 +146,7 @@ TEST_F(FetchTest, AThreeMegabytePageIsReadToTheLimit) {
   EXPECT_LE(s.sourceview.size(), 10001u * 256u);
   EXPECT_GT(s.sourceview.size(), 2u << 20);
   EXPECT_EQ(s.tag_table[0], s.sourceview);
-  EXPECT_EQ(display.statuses.back(), kLoaded);
+  EXPECT_EQ(display.statuses.back(), kPageLoaded);
 }
 
 TEST_F(FetchTest, BreakEndsTheReadLoop) {
@@ -160,7 +159,7 @@ TEST_F(FetchTest, BreakEndsTheReadLoop) {
   EXPECT_GE(count_starting("Reading ("), 1);
   EXPECT_LE(count_starting("Reading ("), 3);
   EXPECT_EQ(display.statuses[display.statuses.size() - 2], "Disconnecting host");
-  EXPECT_EQ(display.statuses.back(), kLoaded);
+  EXPECT_EQ(display.statuses.back(), kPageLoaded);
   EXPECT_LT(s.sourceview.size(), 1u << 20);
 }
 
@@ -172,7 +171,7 @@ TEST_F(FetchTest, HangingServerEndsAfterOneReceiveTimeout) {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - start);
   EXPECT_EQ(count_starting("Reading ("), 1);
   EXPECT_LT(ms.count(), 20000);
-  EXPECT_EQ(display.statuses.back(), kLoaded);
+  EXPECT_EQ(display.statuses.back(), kPageLoaded);
 }
 
 TEST_F(FetchTest, BreakEndsAHangingServerSooner) {
@@ -186,7 +185,7 @@ TEST_F(FetchTest, BreakEndsAHangingServerSooner) {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - start);
   EXPECT_LT(ms.count(), 30000);    // far from the 60 s the receive would wait
   EXPECT_EQ(s.sourceview, "<b>");  // the text after it is not captured
-  EXPECT_EQ(display.statuses.back(), kLoaded);
+  EXPECT_EQ(display.statuses.back(), kPageLoaded);
 }
 
 TEST_F(FetchTest, FullPageBufferEndsTheFetchAtOnce) {
@@ -200,7 +199,7 @@ TEST_F(FetchTest, FullPageBufferEndsTheFetchAtOnce) {
   EXPECT_GT(s.tag_table[0].size(), s.sourceview.size());
   EXPECT_LT(count_starting("Reading ("), 20);
   EXPECT_EQ(display.statuses[display.statuses.size() - 2], "Disconnecting host");
-  EXPECT_EQ(display.statuses.back(), kLoaded);
+  EXPECT_EQ(display.statuses.back(), kPageLoaded);
 }
 
 TEST(BufferAppend, RefusesPastTheCapacity) {
@@ -222,7 +221,7 @@ TEST_F(FetchTest, LocalFileIsLoadedWithoutTheNetwork) {
   ophalen(s, "file://" + path);
   EXPECT_EQ(count_starting("Connecting"), 0);
   EXPECT_EQ(count_starting("Disconnecting"), 0);
-  EXPECT_EQ(display.statuses.back(), kLoaded);
+  EXPECT_EQ(display.statuses.back(), kPageLoaded);
   EXPECT_NE(s.sourceview.find("http://b/"), std::string::npos);
   EXPECT_EQ(s.pages_count, 1);
   EXPECT_EQ(server.connections(), 0);

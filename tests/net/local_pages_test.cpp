@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "net/fetch.h"
 #include "run/run.h"
 #include "support/fakes.h"
 #include "support/sanitizer.h"
@@ -18,8 +19,6 @@
 
 namespace wd {
 namespace {
-
-constexpr const char* kLoaded = "HTML page loaded, now you may continue with SEARCH";
 
 struct ItemsCase {
   const char* name;
@@ -111,7 +110,7 @@ TEST_F(LocalPages, OphalenSchijfLoadsTheFileAfterTheProtocol) {
   ophalen_schijf(s);
   EXPECT_EQ(s.sourceview, "http://h/a.htmhttp://h/b.htm");
   EXPECT_EQ(display.statuses,
-            (std::vector<std::string>{"Loading file", kLoaded, "Loading file", kLoaded}));
+            (std::vector<std::string>{"Loading file", kPageLoaded, "Loading file", kPageLoaded}));
 }
 
 TEST_F(LocalPages, OphalenSchijfLeavesTheBufferEmptyForWhatCannotBeRead) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "net/fetch.h"
 #include "run/run.h"
 #include "support/fakes.h"
 #include "support/sanitizer.h"
@@ -18,8 +19,6 @@
 
 namespace wd {
 namespace {
-
-constexpr const char* kLoaded = "HTML page loaded, now you may continue with SEARCH";
 
 class LocalPages : public ::testing::Test {
  protected:
