@@ -19,12 +19,10 @@ size_t terminal_columns() {
   return kFallbackColumns;
 }
 
-// One screen line: escaped like the log, other control characters shown as "?", cut short of
-// the last column so that the terminal never wraps the line it rewrites.
+// One screen line: escaped like the log (so it holds no control byte), cut short of the last
+// column so that the terminal never wraps the line it rewrites.
 std::string screen_line(const std::string& text) {
   std::string out = log_escape(text);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
   const size_t width = terminal_columns() - 1;
   if (out.size() > width) out.resize(width);
   return out;
@@ -56,7 +54,16 @@ std::string log_escape(const std::string& text) {
         out += "\\\\";
         break;
       default:
-        out += c;
+        if (static_cast<unsigned char>(c) < 32 || c == 127) {
+          // Every other control byte, ESC and BEL among them: a page cannot reach the terminal
+          // of whoever reads the log.
+          static const char hex[] = "0123456789ABCDEF";
+          out += "\\x";
+          out += hex[static_cast<unsigned char>(c) >> 4];
+          out += hex[c & 15];
+        } else {
+          out += c;
+        }
     }
   }
   return out;

@@ -12,7 +12,8 @@
 namespace wd::cli {
 
 // CR, LF and backslash written as \r, \n and \\, so that every line of the log is one status
-// line (the "Sending " line carries the request's CR LF).
+// line (the "Sending " line carries the request's CR LF); every other byte below 32, and 127,
+// as \xNN (two capital hex digits), so that no terminal escape stands in the log.
 std::string log_escape(const std::string& text);
 
 // The --log file: one line per status line or launcher command, flushed at once, so that the

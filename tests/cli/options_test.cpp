@@ -122,8 +122,26 @@ TEST(CliLog, EveryStatusLineAndLauncherCommandIsOneLine) {
             "Sending GET /a.htm\\r\\n\n"
             "Scanning http://h/a\\\\b\n"
             "Scanning http://h/a\\\\b\n"
-            "tab\there\n"
+            "tab\\x09here\n"
             "start output/x.htm\n");
+}
+
+// A page can put terminal escapes into a status line ("Scanning " + its address); in the log
+// every control byte stands as \xNN, so reading the log never retitles or clears a terminal.
+TEST(CliLog, ControlBytesAreWrittenAsHexEscapes) {
+  struct Case {
+    std::string text, logged;
+  } cases[] = {
+      {"\x1b]0;owned\x07\x1b[2J", "\\x1B]0;owned\\x07\\x1B[2J"},
+      {std::string("nul\0del\x7f", 8), "nul\\x00del\\x7F"},
+      {"\x01\x1f \x80\xff", "\\x01\\x1F \x80\xff"},  // bytes from 128 on stay as they are
+      {"cr\rlf\nback\\", "cr\\rlf\\nback\\\\"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = log_escape(c.text);
+    EXPECT_EQ(out, c.logged);
+    for (char b : out) EXPECT_FALSE(static_cast<unsigned char>(b) < 32 || b == 127) << out;
+  }
 }
 
 TEST(CliLog, ALiteralBackslashRStaysApartFromAnEscapedCr) {
