@@ -63,7 +63,7 @@ bool write_json(const std::string& path, const std::string& doc) {
   return ok;
 }
 
-void run_command(Session& s, const Arguments& a) {
+void run_command(Session& s, const Arguments& a, Terminal& term) {
   switch (a.command) {
     case Command::search:
       search_display_changed(s, a.texts[0]);
@@ -81,7 +81,8 @@ void run_command(Session& s, const Arguments& a) {
       std::error_code ec;
       fs::path file = fs::absolute(fs::path(a.texts[0]), ec).lexically_normal();
       if (ec) file = fs::path(a.texts[0]);
-      open_work_file(s, file.parent_path().string(), file.filename().string());
+      if (!open_work_file(s, file.parent_path().string(), file.filename().string()))
+        term.error(std::string(kProgram) + ": cannot read the file " + a.texts[0]);
       break;
     }
     case Command::save:
@@ -154,7 +155,7 @@ int run_cli(const std::vector<std::string>& argv) {
   start_up(s);
   for (const Setting& setting : a.settings) apply_setting(s, setting);
   yield.command_running(true);
-  run_command(s, a);
+  run_command(s, a, term);
   yield.command_running(false);
 
   std::string report;

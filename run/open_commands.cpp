@@ -34,8 +34,8 @@ void open_web_address(Session& s, const std::string& address) {
   search_command(s);
 }
 
-void open_work_file(Session& s, const std::string& folder, const std::string& file_name) {
-  if (s.run_in_progress) return;
+bool open_work_file(Session& s, const std::string& folder, const std::string& file_name) {
+  if (s.run_in_progress) return true;  // refused, not unreadable
   std::string full = folder;
   if (!ends_with(folder, "/") && !starts_with(file_name, "/")) full += "/";
   full += file_name;
@@ -46,13 +46,14 @@ void open_work_file(Session& s, const std::string& folder, const std::string& fi
   s.show(Part::visibility, true);
   s.export_text = full;
   std::string folder_host = lcase(folder);
-  load_items(s, full, s.sourceview, s.page_buffer_capacity, [&] {
+  const bool readable = load_items(s, full, s.sourceview, s.page_buffer_capacity, [&] {
     s.current_host = folder_host;
     s.current_protocol = "file://";
   });
   s.show(Part::page_buffers);
   busy(s, false);
   search_command(s);
+  return readable;
 }
 
 }  // namespace wd

@@ -11,6 +11,8 @@ namespace wd {
 void open_web_address(Session& s, const std::string& address);
 
 // The Open dialog's double click in its file list: folder (the file list's) and file name.
-void open_work_file(Session& s, const std::string& folder, const std::string& file_name);
+// The run follows whether or not the file could be read; false when it could not (missing, no
+// regular file), which the window passes over and the terminal program reports.
+bool open_work_file(Session& s, const std::string& folder, const std::string& file_name);
 
 }  // namespace wd

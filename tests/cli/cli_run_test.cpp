@@ -1,5 +1,7 @@
 // wendrel-cli as scripts see it: exit status, messages, the settings store it writes, the log
 // and the summary. Every run is a child process with a store and a working folder of its own.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -137,6 +139,27 @@ TEST(CliRun, AStoreOrOutputFolderThatCannotBeUsedExitsWithOneNamingThePath) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find(home.file("no/such/folder/log.txt")), std::string::npos);
   }
+}
+
+// A work file that is not there, a folder or a FIFO reads as nothing: the run goes on over an
+// empty buffer as before, and standard error says that the file could not be read.
+TEST(CliRun, ReadOfAFileThatCannotBeReadSaysSoAndTheRunGoesOn) {
+  TempDir home;
+  CliProcess cli(home);
+  ASSERT_EQ(cli.run({"--quiet", "save"}).exit_code, 0);  // past the first run
+  fs::create_directories(cli.work() + "/a-folder");
+  ASSERT_EQ(::mkfifo((cli.work() + "/a-fifo").c_str(), 0600), 0);
+  home.write("work/links.txt", "<a href=\"http://site.test/x.htm\">\n");
+  for (const char* name : {"missing.htm", "a-folder", "a-fifo"}) {
+    SCOPED_TRACE(name);
+    CliResult r = cli.run({"--no-export", "--no-follow", "--quiet", "read", name});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, std::string("wendrel-cli: cannot read the file ") + name + "\n");
+  }
+  // A file that reads says nothing.
+  CliResult ok = cli.run({"--no-export", "--no-follow", "--quiet", "read", "links.txt"});
+  EXPECT_EQ(ok.exit_code, 0);
+  EXPECT_EQ(ok.err, "");
 }
 
 TEST(CliRun, OffATerminalStandardErrorHoldsOnlyTheSummary) {
