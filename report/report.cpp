@@ -54,8 +54,58 @@ std::FILE* create_report(const std::string& name) {
   return std::fopen(name.c_str(), "wb");
 }
 
+// An address where the report writes it. Bytes below 33 and 127 are percent-encoded, as the
+// request line writes them: a tab or a line break in an address taken from a page would
+// otherwise end the unquoted attribute and begin one of the page's choosing. Inside the
+// attribute a double quote, "<" and ">" are encoded too, since they could end it as well.
+std::string report_address(std::string_view address, bool in_attribute) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(address.size());
+  for (char c : address) {
+    const int u = code(c);
+    if (u < 33 || u == 127 || (in_attribute && (c == '"' || c == '<' || c == '>'))) {
+      out += '%';
+      out += hex[u >> 4];
+      out += hex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A text the report shows: "&", "<", ">" and double quotes as entities, so that it stays text.
+std::string shown_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string shown_address(std::string_view address) {
+  return shown_text(report_address(address, false));
+}
+
 std::string entry_link(const std::string& text) {
-  return "<li><a href=" + text + ">" + text + "</a>";
+  return "<li><a href=" + report_address(text, true) + ">" + shown_address(text) + "</a>";
 }
 
 // The current page fields as they were before the export.
@@ -97,7 +147,8 @@ class Export {
     out_.line("<center>");
     out_.line("<font size=6>Wendrel</font></p>");
     if (!s_.export_text.empty())
-      out_.line("<p><font size=4>Search results on:     [ " + s_.export_text + " ]</font></p>");
+      out_.line("<p><font size=4>Search results on:     [ " + shown_text(s_.export_text) +
+                " ]</font></p>");
     out_.line("<br>");
     out_.line("</center>");
   }
@@ -291,7 +342,8 @@ void mask_tags(Session& s, ReportWriter& out, const std::string& tag_text) {
   if (cut != std::string::npos) value.resize(cut);
   const std::string address = resolve_link(s, value);
   out.line("<li>");
-  out.line("<a href=\"" + address + "\" > " + address + "</a>");
+  out.line("<a href=\"" + report_address(address, true) + "\" > " + shown_address(address) +
+           "</a>");
   out.line("</li>");
 }
 

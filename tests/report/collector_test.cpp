@@ -46,6 +46,16 @@ TEST_F(MaskTagsTest, TitleAndMetaWindowsAreMaskedUpToTheFirstClosingTag) {
   EXPECT_EQ(mask("<titl<<b>x"), V{"<li>#titl##b#x</li>"});
 }
 
+// A link value may hold tabs and line breaks (only blanks, quotes and "#" cut it): in the link
+// line they are percent-encoded, and an "&" of the shown address is escaped.
+TEST_F(MaskTagsTest, ControlBytesOfALinkValueCannotBreakItsLine) {
+  EXPECT_EQ(mask("href=\"a\tb\r\nc.htm?x=1&y=2\">"),
+            (V{"<li>",
+               "<a href=\"http://host/dir/a%09b%0D%0Ac.htm?x=1&y=2\" > "
+               "http://host/dir/a%09b%0D%0Ac.htm?x=1&amp;y=2</a>",
+               "</li>"}));
+}
+
 TEST_F(MaskTagsTest, LinkWindowsGiveTheResolvedAddress) {
   const V a_htm = {"<li>", "<a href=\"http://host/dir/a.htm\" > http://host/dir/a.htm</a>",
                    "</li>"};

@@ -84,6 +84,56 @@ TEST_F(ExportTest, PriorityBoxClearPutsEverySelectedEntryFirstAndCountsItTwice) 
   EXPECT_EQ(s_.textbox_status, "4 links written");
 }
 
+// The report opens in the browser by itself: what a page put into an address or into the search
+// text must stay text there. Bytes below 33 and 127 of an address are percent-encoded, as the
+// request line writes them, and "&", "<", ">" and double quotes of a shown text are escaped.
+TEST_F(ExportTest, AddressesAndTheSearchTextCannotAddMarkupToTheReport) {
+  struct Case {
+    std::string entry;  // as admitted (cut at blanks, quotes, "<" and ">")
+    std::string line;   // its line in the selected section
+  } cases[] = {
+      {"http://h.test/x.htm\tonmouseover=alert(1)",
+       "<li><a href=http://h.test/x.htm%09onmouseover=alert(1)>"
+       "http://h.test/x.htm%09onmouseover=alert(1)</a></li>"},
+      {"http://h.test/a\r\n<b>\x0c\x7f\x01",
+       "<li><a href=http://h.test/a%0D%0A%3Cb%3E%0C%7F%01>"
+       "http://h.test/a%0D%0A&lt;b&gt;%0C%7F%01</a></li>"},
+      {"http://h.test/q\"x\" y",
+       "<li><a href=http://h.test/q%22x%22%20y>"
+       "http://h.test/q&quot;x&quot;%20y</a></li>"},
+      // An ordinary address keeps its bytes where it is an address, and shows its "&" escaped.
+      {"http://h.test/f?a=1&b=%41\xE9",
+       "<li><a href=http://h.test/f?a=1&b=%41\xE9>"
+       "http://h.test/f?a=1&amp;b=%41\xE9</a></li>"},
+  };
+  for (const Case& c : cases) table_append(s_, Table::links, c.entry, false, false);
+  table_append(s_, Table::links, "http://h.test/p.htm\tonload=x", true, false);
+  table_append(s_, Table::skipped, "http://h.test/s.htm\x0confocus=y", false, false);
+  s_.export_text = "http://h.test/x.htm\"><script>alert(1)</script>&";
+  const std::string name = export_command(s_);
+  ASSERT_FALSE(name.empty());
+  const std::string report = test::read_file(name);
+  EXPECT_NE(report.find("\r\n<p><font size=4>Search results on:     [ "
+                        "http://h.test/x.htm&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;&amp; "
+                        "]</font></p>\r\n"),
+            std::string::npos)
+      << report;
+  for (const Case& c : cases)
+    EXPECT_NE(report.find("\r\n" + c.line + "\r\n"), std::string::npos) << c.line << report;
+  EXPECT_NE(report.find("\r\n<li><a href=http://h.test/p.htm%09onload=x>"
+                        "http://h.test/p.htm%09onload=x</a>\r\n"),
+            std::string::npos);
+  EXPECT_NE(report.find("\r\n<li><a href=http://h.test/s.htm%0Confocus=y>"
+                        "http://h.test/s.htm%0Confocus=y</a></li>\r\n"),
+            std::string::npos);
+  // Every line ends in CR LF and holds no other control byte.
+  for (size_t i = 0; i < report.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(report[i]);
+    if (b == '\r' || b == '\n') continue;
+    EXPECT_FALSE(b < 32 || b == 127) << "byte " << int(b) << " at " << i;
+  }
+}
+
 TEST_F(ExportTest, ExistingReportIsReplaced) {
   test::TempDir scratch;
   fs::copy_file(scratch.write("old.htm", std::string(5000, 'z')), "output/.htm");
