@@ -1,5 +1,10 @@
 #include "report/report.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <string_view>
 
@@ -46,13 +51,76 @@ bool stays_in_output(std::string_view name) {
   return true;
 }
 
-// Creates (or replaces) the report file; nullptr when the name cannot be created.
-std::FILE* create_report(const std::string& name) {
-  for (char c : name)
-    if (is_forbidden_name_char(c)) return nullptr;
-  if (!stays_in_output(name)) return nullptr;
-  return std::fopen(name.c_str(), "wb");
-}
+// The report file. It is written under a name of its own in the folder of its name and renamed
+// over that name when it is complete: a link standing at the name is replaced, never written
+// through to the file it points to, and nobody opens half a report.
+class ReportFile {
+ public:
+  ReportFile() = default;
+  ReportFile(const ReportFile&) = delete;
+  ReportFile& operator=(const ReportFile&) = delete;
+  ~ReportFile() { discard(); }
+
+  // false when the name cannot be created (its folder is missing, a folder stands at the name).
+  bool create(const std::string& name) {
+    for (char c : name)
+      if (is_forbidden_name_char(c)) return false;
+    if (!stays_in_output(name)) return false;
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+    const size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash);
+    static unsigned made = 0;
+    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+      std::string temp = folder + "/.wendrel-" + std::to_string(::getpid()) + "-" +
+                         std::to_string(made++) + ".tmp";
+      // As a new file of the user's own (the usual rights after the umask), never through a link.
+      int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd < 0) {
+        if (errno == EEXIST) continue;
+        return false;
+      }
+      f_ = ::fdopen(fd, "wb");
+      if (!f_) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return false;
+      }
+      name_ = name;
+      temp_ = std::move(temp);
+      return true;
+    }
+    return false;
+  }
+
+  std::FILE* file() const { return f_; }
+
+  // Puts the complete report at its name; false (and the name as it was) when that fails.
+  bool commit() {
+    const bool written = std::ferror(f_) == 0;
+    const bool closed = std::fclose(f_) == 0;
+    f_ = nullptr;
+    if (written && closed && std::rename(temp_.c_str(), name_.c_str()) == 0) {
+      temp_.clear();
+      return true;
+    }
+    discard();
+    return false;
+  }
+
+ private:
+  static constexpr int kTempAttempts = 100;
+
+  void discard() {
+    if (f_) std::fclose(f_);
+    f_ = nullptr;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+
+  std::FILE* f_ = nullptr;
+  std::string name_, temp_;
+};
 
 // An address where the report writes it. Bytes below 33 and 127 are percent-encoded, as the
 // request line writes them: a tab or a line break in an address taken from a page would
@@ -289,17 +357,19 @@ std::string export_command(Session& s) {
                            s.Checkbox_export_href || s.Checkbox_export_img;
 
   std::string name = report_file_name(s.export_text);
-  std::FILE* f = create_report(name);
-  if (!f) {
+  ReportFile file;
+  bool created = file.create(name);
+  if (!created) {
     name = "output/scan_" + hhmm + ".htm";
-    f = create_report(name);
+    created = file.create(name);
   }
   status(s, "Writing html to file " + name);
-  if (!f) return {};
+  if (!created) return {};
 
-  FileReport out(f);
+  FileReport out(file.file());
   const long links_written = Export(s, out, info_wanted).write();
-  std::fclose(f);
+  // A report that could not be written whole leaves the name as it was, and is not opened.
+  if (!file.commit()) return {};
 
   status(s, std::to_string(links_written) + " links written");
   open_in_browser(s, name);

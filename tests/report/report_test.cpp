@@ -141,6 +141,40 @@ TEST_F(ExportTest, ExistingReportIsReplaced) {
   EXPECT_EQ(test::read_file("output/.htm"), golden("empty.htm"));
 }
 
+// A link standing at the report's name is replaced by the report, never written through: the
+// file it points to stays as it was. The same for the fallback name.
+TEST_F(ExportTest, ALinkAtTheReportsNameIsReplacedNotFollowed) {
+  test::TempDir elsewhere;
+  const std::string victim = elsewhere.write("victim.txt", "the user's own file");
+  struct Case {
+    const char* export_text;
+    const char* name;
+  } cases[] = {{"x", "output/x.htm"}, {"what?", "output/scan_0905.htm"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_symlink(victim, c.name);
+    three_entries();
+    s_.export_text = c.export_text;
+    EXPECT_EQ(export_command(s_), c.name);
+    EXPECT_EQ(test::read_file(victim), "the user's own file");
+    EXPECT_FALSE(fs::is_symlink(c.name));
+    EXPECT_TRUE(fs::is_regular_file(c.name));
+    EXPECT_NE(test::read_file(c.name).find("<li><a href=" + kA + ">"), std::string::npos);
+  }
+  // Nothing else is left in output/: no half-written file beside the reports.
+  int files = 0;
+  for (const auto& e : fs::directory_iterator("output")) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 2);
+}
+
+// A folder at the report's name cannot be replaced: the fallback name is used.
+TEST_F(ExportTest, AFolderAtTheReportsNameGivesTheFallback) {
+  fs::create_directory("output/x.htm");
+  s_.export_text = "x";
+  EXPECT_EQ(export_command(s_), "output/scan_0905.htm");
+  EXPECT_TRUE(fs::is_directory("output/x.htm"));
+}
+
 // The last entry written from a table becomes its current row; the order of writing counts.
 TEST_F(ExportTest, CurrentRowsAreTheLastEntriesWritten) {
   table_append(s_, Table::links, kB, false, false);  // written second, in the selected section
