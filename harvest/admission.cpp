@@ -97,6 +97,15 @@ void admit_link(Session& s, std::string_view link_text) {
     return;
   }
 
+  // A page from the net (or from nowhere yet) that names a local file would have fase 2 read
+  // the user's files and follow what it finds there out to the net: the link is refused like
+  // one that leaves the host, and only the user can move it up. Pages opened from disk keep
+  // their local links.
+  if (protocol == "file://" && s.current_protocol != "file://") {
+    enter_link(s, address, false);
+    return;
+  }
+
   if (!s.Checkbox_text_search && some_checked_text_occurs(s.List1, lc)) s.link_priority = true;
   bool skip = some_checked_text_occurs(s.List2, lc);
 

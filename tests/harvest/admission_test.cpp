@@ -251,6 +251,44 @@ TEST_F(Admission, StayInHostSkipsWithoutCountingOrPriority) {
   EXPECT_EQ(s.host_table[1], "START.example");
 }
 
+// A page from the net can name the user's own files: such a link goes to the skipped table,
+// uncounted and unchecked, so nothing reads it unless the user moves it up. Pages opened from
+// disk keep their local links.
+TEST_F(Admission, AFileLinkOnAPageFromTheNetIsSkippedOneFromDiskIsTaken) {
+  add_priority_text("");  // every link a priority link, were it taken
+  struct Case {
+    const char* page_protocol;
+    const char* page_url;
+    bool taken;
+  } cases[] = {
+      {"http://", "http://start.example/dir/index.htm", false},
+      {"", "", false},  // nothing loaded yet: no page of the user's own
+      {"file://", "file:///home/user/pages/index.htm", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page_url);
+    tables_clear(s);
+    s.host_count = 0;
+    s.host_index.clear();
+    s.current_protocol = c.page_protocol;
+    s.current_url = c.page_url;
+    admit_all({"\"file:///home/user/notes.htm\"", "file:///home/user/tools.zip",
+               "http://start.example/a.htm"});
+    if (c.taken) {
+      EXPECT_EQ(selected(), (std::vector<std::string>{"file:///home/user/notes.htm",
+                                                      "File:///home/user/tools.zip",
+                                                      "http://start.example/a.htm"}));
+      EXPECT_TRUE(skipped().empty());
+    } else {
+      EXPECT_EQ(selected(), std::vector<std::string>{"http://start.example/a.htm"});
+      EXPECT_EQ(skipped(), (std::vector<std::string>{"file:///home/user/notes.htm",
+                                                     "file:///home/user/tools.zip"}));
+      EXPECT_EQ(checks(s.listbox_skipped), (std::vector<bool>{false, false}));
+      EXPECT_EQ(s.host_count, 1);  // only the page's own host was counted
+    }
+  }
+}
+
 TEST_F(Admission, EmptyCheckedTextsMatchEveryLinkUncheckedOnesNone) {
   add_priority_text("");
   add_skip_text("", false);
