@@ -266,13 +266,14 @@ RequestOutcome open_request(Session& s, Socket& socket, std::string& buffer,
   return RequestOutcome::sent;
 }
 
-void ophalen(Session& s, const std::string& url) {
+bool ophalen(Session& s, const std::string& url) {
   net_put(s, kIndicatorSending);
   inc16(s.pages_count);
   show_counters(s);
 
   std::string protocol, host, pad;
   bool sent = false;
+  bool buffer_emptied = false;  // an attempt got past the host: the buffer is this page's
   for (int attempt = 1; attempt <= kAttempts && !sent; ++attempt) {
     splits_url(url, protocol, host, pad);
     s.current_host = host;
@@ -282,11 +283,13 @@ void ophalen(Session& s, const std::string& url) {
       ophalen_schijf(s);
       net_put(s, kIndicatorAtRest);
       status(s, kPageLoaded);
-      return;
+      return true;
     }
     // Without a socket every attempt fails as a refused host would.
     if (!s.Socket1) continue;
-    sent = open_request(s, *s.Socket1, s.sourceview, host, pad, true) == RequestOutcome::sent;
+    const RequestOutcome outcome = open_request(s, *s.Socket1, s.sourceview, host, pad, true);
+    sent = outcome == RequestOutcome::sent;
+    if (outcome != RequestOutcome::host_refused) buffer_emptied = true;
   }
 
   if (sent) {
@@ -316,6 +319,7 @@ void ophalen(Session& s, const std::string& url) {
   if (s.Socket1) s.Socket1->close_connection();
   net_put(s, kIndicatorAtRest);
   status(s, kPageLoaded);
+  return buffer_emptied;
 }
 
 std::string extract_tags(Session& s, const std::string& chunk) {

@@ -22,7 +22,9 @@ RequestOutcome open_request(Session& s, Socket& socket, std::string& buffer,
                             const std::string& host, const std::string& pad, bool for_fetch);
 
 // Fetches url into sourceview and the tag table, over Socket1 (or from disk for "file://").
-void ophalen(Session& s, const std::string& url);
+// false when every attempt was refused at the host: nothing was fetched, and the page buffer
+// still holds the previous page, which is no page of url.
+bool ophalen(Session& s, const std::string& url);
 
 // Captures the tag text of one received chunk; updates tag_table, tag_count and tag_capture.
 std::string extract_tags(Session& s, const std::string& chunk);

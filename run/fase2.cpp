@@ -74,8 +74,9 @@ void fase2(Session& s) {
     }
 
     const std::string followed = links.text(start);
-    ophalen(s, followed);
-    scan_page_links(s);
+    // A fetch refused at the host leaves the last page in the buffer: its links are not links
+    // of this page, and scanning them again would enter every one of them once more.
+    if (ophalen(s, followed)) scan_page_links(s);
 
     int row = find_followed(s.listbox_links, start, followed);
     if (row < 0) continue;

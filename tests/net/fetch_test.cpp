@@ -114,7 +114,8 @@ TEST_F(FetchTest, StatusLinesOfOneFetch) {
 TEST_F(FetchTest, TenAttemptsAgainstARefusedConnection) {
   route("host");
   s.sourceview = "previous page";
-  ophalen(s, "http://nowhere/x.htm");  // routed to the closed port
+  // Routed to the closed port: the buffer was emptied for this page, which brought nothing.
+  EXPECT_TRUE(ophalen(s, "http://nowhere/x.htm"));
   EXPECT_EQ(count_starting("Connecting nowhere"), 10);
   EXPECT_EQ(count_starting("Sending"), 0);
   EXPECT_EQ(count_starting("Reading"), 0);
@@ -128,7 +129,8 @@ TEST_F(FetchTest, TenAttemptsAgainstARefusedHostKeepThePreviousPage) {
   route("host");
   s.sourceview = "previous page";
   s.tag_table[0] = "<old>";
-  ophalen(s, "http://");  // no host at all: set_host refuses it
+  // No host at all: set_host refuses it, and the buffer is not this page's.
+  EXPECT_FALSE(ophalen(s, "http://"));
   EXPECT_EQ(count_starting("Connecting"), 0);
   EXPECT_EQ(display.statuses.back(), kPageLoaded);
   EXPECT_EQ(s.sourceview, "previous page");

@@ -207,6 +207,30 @@ TEST_F(Fase2, AFollowedRowThatWasRemovedMarksNothing) {
   EXPECT_TRUE(s.Listbox_links2.empty());
 }
 
+// Links to hosts that are refused before any connection: each fetch brings nothing and leaves
+// the page buffer as the last page left it. That page's links are not the links of the page
+// that was asked for, so they are not scanned again: the rows grow with the links of the page,
+// not with their square.
+TEST_F(Fase2, APageOfRefusedLinksGivesRowsInProportionToItsLinks) {
+  for (int n : {10, 40}) {
+    SCOPED_TRACE(n);
+    tables_clear(s);
+    s.host_count = 0;
+    s.host_index.clear();
+    std::string page;
+    for (int i = 0; i < n; ++i)
+      page += "<a href=\"http://h" + std::string(1, '\0') + std::to_string(i) + ".test/x\">";
+    net->set_page("site.test", "/a", page);
+    rows({{url("a"), false}});
+    fase2(s);
+    EXPECT_EQ(s.listbox_links.count(), n + 1);
+    EXPECT_TRUE(s.listbox_skipped.empty()) << s.listbox_skipped.count() << " skipped rows";
+    for (const Entry& e : s.listbox_links.entries) EXPECT_FALSE(is_unscanned(e.text));
+    EXPECT_EQ(net->requests, std::vector<std::string>{req("a")});
+    net->requests.clear();
+  }
+}
+
 TEST_F(Fase2, ARowWithAnUnknownHostIsMarkedAllTheSame) {
   rows({{"http://nowhere.test/x", true}});
   fase2(s);

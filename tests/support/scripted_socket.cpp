@@ -22,7 +22,8 @@ void ScriptedSocket::set_page(const std::string& host, const std::string& target
 
 bool ScriptedSocket::set_host(const std::string& host) {
   host_ = lcase(host);
-  return !host_.empty();
+  // As the system's name lookup does: no name at all, or one that holds a NUL byte.
+  return !host_.empty() && host_.find('\0') == std::string::npos;
 }
 
 void ScriptedSocket::open_connection() {

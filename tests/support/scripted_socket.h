@@ -7,7 +7,8 @@
 //   net.requests;  // {"engine.test /find?q=x"}: host, a blank, the request target
 //
 // A host with no page at all is unknown: set_host accepts it, the connection is not made (as
-// for a closed port). A known host answers a target it has no page for with nothing.
+// for a closed port). A known host answers a target it has no page for with nothing. An empty
+// host, or one that holds a NUL byte, is refused by set_host.
 #pragma once
 
 #include <functional>
