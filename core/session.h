@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -211,6 +212,10 @@ struct Session {
 
   // ---- Services
   std::function<void()> yield = [] {};
+  // The time that bounds one whole fetch (tests give a clock of their own).
+  std::function<std::chrono::steady_clock::time_point()> steady_now = [] {
+    return std::chrono::steady_clock::now();
+  };
   std::unique_ptr<Socket> Socket1;
   std::unique_ptr<Socket> Socket2;
   std::unique_ptr<Socket> Socket3;  // the export collector's

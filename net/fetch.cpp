@@ -274,7 +274,8 @@ bool ophalen(Session& s, const std::string& url) {
   std::string protocol, host, pad;
   bool sent = false;
   bool buffer_emptied = false;  // an attempt got past the host: the buffer is this page's
-  for (int attempt = 1; attempt <= kAttempts && !sent; ++attempt) {
+  const auto deadline = s.steady_now() + kPageFetchTime;
+  for (int attempt = 1; attempt <= kAttempts && !sent && s.steady_now() < deadline; ++attempt) {
     splits_url(url, protocol, host, pad);
     s.current_host = host;
     s.current_protocol = protocol;
@@ -308,7 +309,7 @@ bool ophalen(Session& s, const std::string& url) {
         if (chunk.size() > static_cast<size_t>(n)) chunk.resize(static_cast<size_t>(n));
         if (!buffer_append(s, s.sourceview, extract_tags(s, chunk))) break;
       }
-      if (reads > kLastRead) break;
+      if (reads > kLastRead || s.steady_now() >= deadline) break;
       s.yield();
       if (s.break_requested) break;
     }

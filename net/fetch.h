@@ -1,6 +1,7 @@
 // Fetching one page with the one-line request, and reducing it to its tags while it arrives.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "core/session.h"
@@ -11,6 +12,10 @@ namespace wd {
 inline constexpr const char* kPageLoaded = "HTML page loaded, now you may continue with SEARCH";
 
 enum class RequestOutcome { host_refused, not_connected, send_failed, sent };
+
+// The longest one page fetch takes, from its first attempt: a server that sends a byte now and
+// then would otherwise hold it far past the read limit. The reading ends then as at that limit.
+inline constexpr std::chrono::seconds kPageFetchTime{120};
 
 // The request line for host and pad, CR LF included, through the proxy when one is set. Bytes
 // below 32 in host or pad are percent-encoded here so that an address cannot split the request.

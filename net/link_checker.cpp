@@ -49,6 +49,7 @@ void check_link(Session& s, const std::string& url) {
   net_put(s, kIndicatorSending);
   status(s, "Checking link " + url);
   s.link_ok = true;
+  const auto deadline = s.steady_now() + kLinkCheckTime;
 
   std::string protocol, host, pad;
   splits_url(url, protocol, host, pad);
@@ -81,6 +82,7 @@ void check_link(Session& s, const std::string& url) {
       ++s.check_count;
     }
     if (reads > (s.Checkbox_text_search ? kLastReadTextSearch : kLastRead)) break;
+    if (s.steady_now() >= deadline) break;
     s.yield();
     if (s.break_requested) break;
   }

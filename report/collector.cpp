@@ -27,8 +27,9 @@ void set_progress_value(Session& s, double v) {
   s.show(Part::progress);
 }
 
-// Reads the answer into sourceview3 until the server closes, the pass limit or a Break.
-void read_page(Session& s, Socket& socket) {
+// Reads the answer into sourceview3 until the server closes, the pass limit, the deadline or a
+// Break.
+void read_page(Session& s, Socket& socket, std::chrono::steady_clock::time_point deadline) {
   std::string chunk;
   int passes = 0;
   while (!socket.at_end()) {
@@ -37,7 +38,7 @@ void read_page(Session& s, Socket& socket) {
     int n = socket.receive_chunk(chunk, kReceiveChunk);
     // A chunk the buffer cannot take is dropped; the page keeps what it had.
     if (n > 0) buffer_append(s, s.sourceview3, left(chunk, n));
-    if (passes > kExportReadPasses) break;
+    if (passes > kExportReadPasses || s.steady_now() >= deadline) break;
     s.yield();
     if (s.break_requested) break;
   }
@@ -74,6 +75,7 @@ void collect_export_data(Session& s, const std::string& address, ReportWriter& o
   // link_ok is left alone: it belongs to a link check that may be waiting in the yield that
   // started this export.
   net_put(s, kIndicatorSending);
+  const auto deadline = s.steady_now() + kExportPageTime;
   std::string protocol, host, pad;
   splits_url(address, protocol, host, pad);
   s.current_host = host;
@@ -85,7 +87,7 @@ void collect_export_data(Session& s, const std::string& address, ReportWriter& o
   if (socket && open_request(s, *socket, s.sourceview3, host, pad, /*for_fetch=*/false) ==
                     RequestOutcome::sent) {
     net_put(s, kIndicatorReceiving);
-    read_page(s, *socket);
+    read_page(s, *socket, deadline);
     net_put(s, kIndicatorAtRest);
     status(s, "Scanning " + address);
     scan_page(s, address, out);

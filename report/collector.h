@@ -2,6 +2,7 @@
 // picture sources, each handed to mask_tags.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "core/session.h"
@@ -11,6 +12,8 @@ namespace wd {
 
 // The reading loop ends after this many passes, also when the server never closes.
 inline constexpr int kExportReadPasses = 30000;
+// The longest the reading of one page takes; it then ends as after the last pass.
+inline constexpr std::chrono::seconds kExportPageTime{60};
 // The window of page text handed to mask_tags for each find.
 inline constexpr int kExportTagWindow = 120;
 

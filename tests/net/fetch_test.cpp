@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "net/posix_socket.h"
 #include "support/fakes.h"
 #include "support/http_server.h"
+#include "support/scripted_socket.h"
 #include "support/temp_dir.h"
 
 namespace wd {
@@ -136,6 +138,24 @@ TEST_F(FetchTest, TenAttemptsAgainstARefusedHostKeepThePreviousPage) {
   EXPECT_EQ(s.sourceview, "previous page");
   EXPECT_EQ(s.tag_table[0], "<old>");
   EXPECT_EQ(s.Picture2, 17);
+}
+
+// A server that sends one byte every ten seconds would hold a fetch for a day before the read
+// limit: the whole fetch is bounded in time and ends as the read limit ends it.
+TEST_F(FetchTest, ASlowServerIsLeftWhenTheFetchTimeIsUp) {
+  auto now = steady_clock::time_point{} + std::chrono::hours(1);
+  s.steady_now = [&] { return now; };
+  auto owned = std::make_unique<test::DripSocket>(now, std::chrono::seconds(10));
+  test::DripSocket& drip = *owned;
+  s.Socket1 = std::move(owned);
+  const auto start = now;
+  EXPECT_TRUE(ophalen(s, "http://slow.test/a.htm"));
+  EXPECT_EQ(drip.receives, kPageFetchTime / std::chrono::seconds(10));
+  EXPECT_EQ(now - start, kPageFetchTime);
+  EXPECT_EQ(s.sourceview, std::string(static_cast<size_t>(drip.receives), 'x'));
+  EXPECT_EQ(display.statuses[display.statuses.size() - 2], "Disconnecting slow.test");
+  EXPECT_EQ(display.statuses.back(), kPageLoaded);
+  EXPECT_FALSE(drip.is_connected());
 }
 
 TEST_F(FetchTest, AThreeMegabytePageIsReadToTheLimit) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "net/posix_socket.h"
 #include "support/fakes.h"
 #include "support/http_server.h"
+#include "support/scripted_socket.h"
 
 namespace wd {
 namespace {
@@ -147,6 +150,26 @@ TEST_F(LinkCheckTest, ReadsAreLimitedWithoutTextSearch) {
   EXPECT_EQ(reads(), 1501);
   EXPECT_EQ(s.check_count, 1501);
   EXPECT_EQ(s.sourceview2.size(), 1501u * 256u);
+}
+
+// One byte every ten seconds would hold a check for hours before its read limit: the check's
+// reading is bounded in time, ends as the read limit ends it, and judges what came.
+TEST_F(LinkCheckTest, ASlowServerIsLeftWhenTheCheckTimeIsUp) {
+  for (bool text_search : {false, true}) {
+    SCOPED_TRACE(text_search);
+    s.Checkbox_text_search = text_search;
+    auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    s.steady_now = [&] { return now; };
+    auto owned = std::make_unique<test::DripSocket>(now, std::chrono::seconds(10));
+    test::DripSocket& drip = *owned;
+    s.Socket2 = std::move(owned);
+    const auto start = now;
+    EXPECT_TRUE(check());
+    EXPECT_EQ(drip.receives, kLinkCheckTime / std::chrono::seconds(10));
+    EXPECT_EQ(now - start, kLinkCheckTime);
+    EXPECT_EQ(s.check_count, drip.receives);
+    EXPECT_FALSE(drip.is_connected());
+  }
 }
 
 TEST_F(LinkCheckTest, TextSearchReadsOnButStoresAtMostTheTable) {

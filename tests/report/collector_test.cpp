@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "report/report.h"
 #include "support/fakes.h"
 #include "support/http_server.h"
+#include "support/scripted_socket.h"
 
 namespace wd {
 namespace {
@@ -240,6 +243,25 @@ TEST(CollectorLimitTest, ServerThatNeverClosesIsReadForAtMost30001Passes) {
   EXPECT_EQ(raw->receives, kExportReadPasses + 1);
   EXPECT_EQ(s.sourceview3.size(), static_cast<size_t>(kExportReadPasses + 1));
   EXPECT_EQ(raw->closes, 1);
+}
+
+// A server that drips one byte every ten seconds is read for the collector's time only, and
+// the page that came is scanned as usual.
+TEST(CollectorLimitTest, ASlowServerIsLeftWhenTheExportPageTimeIsUp) {
+  Session s;
+  s.Checkbox_export_title = true;
+  auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  s.steady_now = [&] { return now; };
+  auto owned = std::make_unique<test::DripSocket>(now, std::chrono::seconds(10));
+  test::DripSocket& drip = *owned;
+  s.Socket3 = std::move(owned);
+  const auto start = now;
+  Lines out;
+  collect_export_data(s, "http://slow.test/", out);
+  EXPECT_EQ(drip.receives, kExportPageTime / std::chrono::seconds(10));
+  EXPECT_EQ(now - start, kExportPageTime);
+  EXPECT_EQ(s.sourceview3, std::string(static_cast<size_t>(drip.receives), 'x'));
+  EXPECT_FALSE(drip.is_connected());
 }
 
 TEST(CollectorLimitTest, FullBufferDropsChunksSilently) {

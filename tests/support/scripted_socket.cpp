@@ -59,6 +59,15 @@ int ScriptedSocket::receive_chunk(std::string& chunk, int max) {
   return static_cast<int>(n);
 }
 
+int DripSocket::receive_chunk(std::string& chunk, int max) {
+  chunk.clear();
+  if (!connected_ || max <= 0) return -1;
+  ++receives;
+  now_ += step_;
+  chunk = "x";
+  return 1;
+}
+
 void ScriptedSocket::close_connection() {
   connected_ = false;
   sent_ = false;

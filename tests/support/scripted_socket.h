@@ -11,6 +11,7 @@
 // host, or one that holds a NUL byte, is refused by set_host.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -50,6 +51,29 @@ class ScriptedSocket : public Socket {
   bool sent_ = false;
   std::string answer_;
   size_t pos_ = 0;
+};
+
+// A server that accepts every request and never closes: each receive brings one byte and moves
+// the test's clock on by step, as a server dripping one byte every step would.
+class DripSocket : public Socket {
+ public:
+  DripSocket(std::chrono::steady_clock::time_point& now, std::chrono::milliseconds step)
+      : now_(now), step_(step) {}
+  int receives = 0;
+
+  bool set_host(const std::string&) override { return true; }
+  void set_ports(const std::string&, const std::string&) override {}
+  void open_connection() override { connected_ = true; }
+  bool is_connected() override { return connected_; }
+  int send_text(const std::string& text) override { return static_cast<int>(text.size()); }
+  bool at_end() override { return !connected_; }
+  int receive_chunk(std::string& chunk, int max) override;
+  void close_connection() override { connected_ = false; }
+
+ private:
+  std::chrono::steady_clock::time_point& now_;
+  std::chrono::milliseconds step_;
+  bool connected_ = false;
 };
 
 // Gives the session a new scripted socket as its Socket1; the session owns it.
