@@ -63,7 +63,8 @@ bool write_json(const std::string& path, const std::string& doc) {
   return ok;
 }
 
-void run_command(Session& s, const Arguments& a, Terminal& term) {
+// The command; kExitUnusable (its message shown) when a save could not be made durable.
+int run_command(Session& s, const Arguments& a, Terminal& term) {
   switch (a.command) {
     case Command::search:
       search_display_changed(s, a.texts[0]);
@@ -86,11 +87,16 @@ void run_command(Session& s, const Arguments& a, Terminal& term) {
       break;
     }
     case Command::save:
-      save_options(s);
+      if (!save_options(s)) {
+        term.error(std::string(kProgram) + ": cannot write the settings store " +
+                   s.settings->location());
+        return kExitUnusable;
+      }
       break;
     default:
       break;
   }
+  return kExitOk;
 }
 
 std::string summary(const Session& s, const std::string& report) {
@@ -152,16 +158,22 @@ int run_cli(const std::vector<std::string>& argv) {
   s.yield = yield.fn();
   services.attach(s);
 
-  start_up(s);
+  if (!start_up(s)) {
+    // What start-up wrote (the engine rows, the first run's defaults) is not in the store.
+    services.detach();
+    s.display = nullptr;
+    s.launcher = nullptr;
+    s.yield = [] {};
+    return fail(kExitUnusable, "cannot write the settings store " + store.path());
+  }
   for (const Setting& setting : a.settings) apply_setting(s, setting);
   yield.command_running(true);
-  run_command(s, a, term);
+  int code = run_command(s, a, term);
   yield.command_running(false);
 
   std::string report;
   if (!a.no_export && a.command != Command::save) report = export_command(s);
 
-  int code = kExitOk;
   // Standard output may be the same terminal: the JSON begins on a line of its own.
   term.clear();
   if (!a.json_path.empty() && !write_json(a.json_path, tables_json(s, report)))

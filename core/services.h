@@ -49,6 +49,8 @@ class SettingsStore {
   virtual bool delete_key(const std::string& section, const std::string& key) = 0;
   // Makes every change so far durable; false when the store cannot be written.
   virtual bool flush() { return true; }
+  // Where the store keeps its values (a file name), for the message when it cannot be written.
+  virtual std::string location() const { return {}; }
 };
 
 // The system's command launcher: takes "start " followed by an address, a file, "mailto:..." or

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QTemporaryFile>
 #include <cstdlib>
 
 namespace wd {
@@ -100,9 +101,22 @@ bool QtSettingsStore::delete_key(const std::string& section, const std::string& 
 
 bool QtSettingsStore::flush() {
   if (refuse_changes_) return false;
-  QDir().mkpath(QFileInfo(settings_->fileName()).absolutePath());
+  const QFileInfo info(settings_->fileName());
+  QDir().mkpath(info.absolutePath());
   settings_->sync();
-  return settings_->status() == QSettings::NoError;
+  switch (settings_->status()) {
+    case QSettings::NoError:
+      return true;
+    case QSettings::FormatError: {
+      // The error of reading a corrupt file stays in the status and hides how the sync went.
+      // The sync writes a new file beside the old one and renames it over it: it could, when
+      // the folder takes a new file and no folder stands at the name.
+      QTemporaryFile probe(info.absolutePath() + QLatin1String("/.wd-probe-XXXXXX"));
+      return probe.open() && !QFileInfo(settings_->fileName()).isDir();
+    }
+    default:
+      return false;
+  }
 }
 
 // File names are the system's bytes (a home folder "/home/jos\xC3\xA9"), not Latin-1.

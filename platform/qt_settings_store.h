@@ -26,6 +26,7 @@ class QtSettingsStore : public SettingsStore {
   bool delete_section(const std::string& section) override;
   bool delete_key(const std::string& section, const std::string& key) override;
   bool flush() override;
+  std::string location() const override { return path(); }
 
   std::string path() const;
   // False when the file cannot be read or written (an unreadable or read-only file, a folder

@@ -62,6 +62,13 @@ void save_list(SettingsStore& store, const char* texts, const char* flags, ListB
   store.write(texts, "0", std::to_string(list.count()));
 }
 
+// Makes the store's changes durable; a store that cannot is told in the status line.
+bool flush_store(Session& s) {
+  if (s.settings->flush()) return true;
+  status(s, std::string(kSettingsNotSaved) + s.settings->location());
+  return false;
+}
+
 }  // namespace
 
 const std::vector<std::string>& default_priority_texts() {
@@ -114,7 +121,7 @@ const std::vector<std::string>& default_skip_texts() {
   return texts;
 }
 
-void start_up(Session& s) {
+bool start_up(Session& s) {
   // The icon and the pictures of the controls are the window's own: it puts them first.
   s.caption = std::string("Wendrel ") + kVersion;
 
@@ -158,11 +165,11 @@ void start_up(Session& s) {
   s.show(Part::options);
 
   end_run(s);
-  if (s.settings) s.settings->flush();
+  return !s.settings || flush_store(s);
 }
 
-void save_options(Session& s) {
-  if (!s.settings) return;
+bool save_options(Session& s) {
+  if (!s.settings) return true;
   SettingsStore& store = *s.settings;
   store.delete_section("option");
   for (const OptionKey& o : kOptions) store.write("option", o.key, s.*(o.box));
@@ -170,7 +177,7 @@ void save_options(Session& s) {
   save_list(store, "not", "a_not", s.List2);
   save_engine_flags(s);
   s.show(Part::lists);
-  store.flush();
+  return flush_store(s);
 }
 
 }  // namespace wd

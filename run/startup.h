@@ -9,14 +9,20 @@
 
 namespace wd {
 
+// The status line when the store took the changes but could not make them durable (a folder
+// that refuses the new file, a full disk); the store's location follows.
+inline constexpr const char* kSettingsNotSaved = "Settings not saved: cannot write ";
+
 // Brings the session up: the caption, output/, the engine rows, the first-run defaults, cleared
 // buffers and counters, the engine table, the text lists and the options from the store, then
 // "Ready". The window puts its own icon and pictures on its controls before; the session's
 // services (settings, launcher, display, Socket1) are set before too.
-void start_up(Session& s);
+// false when what start-up wrote could not be made durable; the status line then says so.
+bool start_up(Session& s);
 
-// Writes the six options, the two text lists and the engine flags to the store.
-void save_options(Session& s);
+// Writes the six options, the two text lists and the engine flags to the store. false when they
+// could not be made durable; the status line then says so.
+bool save_options(Session& s);
 
 const std::vector<std::string>& default_priority_texts();  // 65 texts
 const std::vector<std::string>& default_skip_texts();      // 25 texts

@@ -187,7 +187,7 @@ void MainWindow::connect_handlers() {
     after_command();
   });
   connect(Commandbutton_read_, &QPushButton::clicked, this, [this] { show_open_dialog(*this); });
-  on_click(Commandbutton_save_, save_options);
+  on_click(Commandbutton_save_, [](Session& s) { save_options(s); });  // it tells the status line
   connect(Commandbutton_wizard_, &QPushButton::clicked, this, [this] { show_wizard(*this); });
   connect(Commandbutton_quit_, &QPushButton::clicked, this, [this] { quit_clicked(); });
 

@@ -162,6 +162,23 @@ TEST(CliRun, ReadOfAFileThatCannotBeReadSaysSoAndTheRunGoesOn) {
   EXPECT_EQ(ok.err, "");
 }
 
+// The store's folder refuses the new file that a save is written to, while the file itself
+// is writable: the changes cannot be made durable, and the exit status and a message say so.
+TEST(CliRun, AStoreThatCannotBeSavedExitsWithOneNamingTheFile) {
+  TempDir home;
+  CliProcess cli(home);
+  ASSERT_EQ(cli.run({"--quiet", "save"}).exit_code, 0);  // the first run's defaults
+  const std::string before = read_file(cli.store_file());
+  UnwritableFolder folder(cli.config() + "/wd");
+  if (!folder.ok()) GTEST_SKIP() << "no folder here can be made to refuse new files";
+  CliResult r = cli.run({"--quiet", "--maxhits", "7", "save"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("wendrel-cli: cannot write the settings store " + cli.store_file() + "\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(read_file(cli.store_file()), before);
+}
+
 TEST(CliRun, OffATerminalStandardErrorHoldsOnlyTheSummary) {
   TempDir home;
   CliProcess cli(home);

@@ -185,8 +185,9 @@ TEST_F(StartUpThroughTheStore, ABinaryFileDoesNotStopStartUp) {
 
 TEST_F(StartUpThroughTheStore, AFileThatIsAFolderDoesNotStopStartUp) {
   std::filesystem::create_directories(file_);
-  session([](Session& s) {
-    EXPECT_EQ(s.textbox_status, "Ready");
+  session([this](Session& s) {
+    // Start-up ends as always, and says that what it wrote could not be kept.
+    EXPECT_EQ(s.textbox_status, std::string(kSettingsNotSaved) + file_);
     // The store keeps what it was given for this session, though it cannot write it out.
     EXPECT_EQ(s.List1.count(), 65);
   });
@@ -256,7 +257,8 @@ TEST_F(StartUpThroughTheStore, AnUnreadableFileIsNeitherReadNorOverwritten) {
     });
     return out;
   });
-  EXPECT_EQ(seen, "unreadable, Ready, not written");
+  // The store refuses every change, so start-up says that what it wrote is not kept.
+  EXPECT_EQ(seen, "unreadable, " + std::string(kSettingsNotSaved) + file_ + ", not written");
 
   ASSERT_EQ(chmod(file_.c_str(), S_IRUSR | S_IWUSR), 0);
   EXPECT_EQ(test::read_file(file_), saved);

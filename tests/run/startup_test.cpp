@@ -195,6 +195,24 @@ TEST_F(StartUp, AStoreThatRefusesEveryWriteStillEndsReady) {
   EXPECT_TRUE(s->engine_name[0].empty());
 }
 
+// A store that takes every change but cannot make it durable (its folder refuses the new file)
+// must not look saved: start-up and Save options say so in the status line.
+TEST_F(StartUp, AStoreThatCannotBeMadeDurableSaysSoAtStartUpAndAtSave) {
+  const std::string not_saved = "Settings not saved: cannot write memory:wd.conf";
+  auto first = start();
+  EXPECT_EQ(first->textbox_status, "Ready");
+  store_.refuse_flush = true;
+  auto s = start();
+  EXPECT_EQ(s->textbox_status, not_saved);
+  s->textbox_status = "Ready";
+  save_options(*s);
+  EXPECT_EQ(s->textbox_status, not_saved);
+  store_.refuse_flush = false;
+  s->textbox_status = "Ready";
+  save_options(*s);
+  EXPECT_EQ(s->textbox_status, "Ready");  // a save that holds shows no message
+}
+
 TEST_F(StartUp, AFolderNamedOutputThatIsAFileIsPassedOver) {
   test::TempDir other;
   test::ScopedCwd here(other.path());

@@ -17,6 +17,7 @@ class MemoryStore : public SettingsStore {
  public:
   std::map<std::string, std::map<std::string, std::string>> sections;
   bool refuse_writes = false;
+  bool refuse_flush = false;  // every change is taken, but none can be made durable
   std::string read(const std::string& section, const std::string& key) override {
     auto s = sections.find(section);
     if (s == sections.end()) return {};
@@ -38,6 +39,8 @@ class MemoryStore : public SettingsStore {
     if (s != sections.end()) s->second.erase(key);
     return true;
   }
+  bool flush() override { return !refuse_flush; }
+  std::string location() const override { return "memory:wd.conf"; }
 };
 
 class RecordingLauncher : public Launcher {

@@ -1,5 +1,9 @@
 #include "support/temp_dir.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -45,6 +49,44 @@ std::string read_file(const std::string& path) {
   std::ostringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+}  // namespace wd::test
+
+namespace wd::test {
+
+namespace {
+
+// The immutable flag of a folder; false when the file system or the rights do not allow it.
+bool set_immutable(const std::string& dir, bool on) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return done;
+}
+
+}  // namespace
+
+UnwritableFolder::UnwritableFolder(const std::string& dir) : dir_(dir) {
+  if (::geteuid() != 0) {
+    ok_ = ::chmod(dir_.c_str(), S_IRUSR | S_IXUSR) == 0;
+    return;
+  }
+  immutable_ = ok_ = set_immutable(dir_, true);
+}
+
+UnwritableFolder::~UnwritableFolder() {
+  if (!ok_) return;
+  if (immutable_)
+    set_immutable(dir_, false);
+  else
+    ::chmod(dir_.c_str(), S_IRWXU);
 }
 
 }  // namespace wd::test

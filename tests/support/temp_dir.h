@@ -31,6 +31,23 @@ class ScopedCwd {
   std::string old_;
 };
 
+// Makes a folder refuse new entries (a file in it stays writable) for its lifetime: by its mode,
+// or, for root, whom modes do not bind, by the file system's immutable flag. ok() is false when
+// neither can be had here; the test then has nothing to show.
+class UnwritableFolder {
+ public:
+  explicit UnwritableFolder(const std::string& dir);
+  ~UnwritableFolder();
+  UnwritableFolder(const UnwritableFolder&) = delete;
+  UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  std::string dir_;
+  bool ok_ = false;
+  bool immutable_ = false;
+};
+
 std::string read_file(const std::string& path);
 
 }  // namespace wd::test
