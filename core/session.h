@@ -170,6 +170,10 @@ struct Session {
   ListBox List1;  // priority texts
   ListBox List2;  // skip texts
   ListBox List3;  // engine flags, never shown
+  // The stored count of List1 / List2 could not be read at start-up, so the list loaded empty
+  // while its entries are still in the store; Save options keeps them.
+  bool List1_count_unread = false;
+  bool List2_count_unread = false;
 
   // ---- 11. Option set
   std::string textbox_search_text_display;

@@ -1,6 +1,8 @@
 #include "run/startup.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -37,10 +39,14 @@ void write_default_list(SettingsStore& store, const char* texts, const char* fla
   for (size_t i = 0; i < list.size(); ++i) store.write(flags, std::to_string(i + 1), "True");
 }
 
-// A count that cannot be read as a whole number, or is below 1, loads an empty list.
-void load_list(SettingsStore& store, const char* texts, const char* flags, ListBox& list) {
+// A count that cannot be read as a whole number, or is below 1, loads an empty list; unread
+// tells whether the count could not be read (a negative one included), 0 being an empty list.
+void load_list(SettingsStore& store, const char* texts, const char* flags, ListBox& list,
+               bool& unread) {
   list = {};
-  const int n = read_integer(store.read(texts, "0")).value_or(0);
+  const std::optional<int16_t> count = read_integer(store.read(texts, "0"));
+  unread = !count || *count < 0;
+  const int n = count.value_or(0);
   for (int i = 1; i <= n; ++i) {
     const std::string key = std::to_string(i);
     const bool active = read_truth(store.read(flags, key)).value_or(false);
@@ -48,9 +54,32 @@ void load_list(SettingsStore& store, const char* texts, const char* flags, ListB
   }
 }
 
+// The entries of a list whose count could not be read: keys 1, 2, ... as long as a text or a
+// check is stored under them.
+std::vector<Entry> stored_entries(SettingsStore& store, const char* texts, const char* flags) {
+  std::vector<Entry> entries;
+  for (int i = 1; i <= INT16_MAX; ++i) {
+    const std::string key = std::to_string(i);
+    std::string text = store.read(texts, key);
+    const std::string flag = store.read(flags, key);
+    if (text.empty() && flag.empty()) break;
+    entries.push_back({std::move(text), read_truth(flag).value_or(false)});
+  }
+  return entries;
+}
+
 // The current row walks over every row while it is written, as the user sees it, and rests on
-// the last one.
-void save_list(SettingsStore& store, const char* texts, const char* flags, ListBox& list) {
+// the last one. A list whose count could not be read did not load: its stored entries are put
+// back in front of the rows the window holds before the list is written, so that a save never
+// erases what the user could not see.
+void save_list(SettingsStore& store, const char* texts, const char* flags, ListBox& list,
+               bool& unread) {
+  if (unread) {
+    std::vector<Entry> entries = stored_entries(store, texts, flags);
+    entries.insert(entries.end(), list.entries.begin(), list.entries.end());
+    list.entries = std::move(entries);
+    unread = false;
+  }
   store.delete_section(texts);
   store.delete_section(flags);
   for (int i = 0; i < list.count(); ++i) {
@@ -157,8 +186,8 @@ bool start_up(Session& s) {
   load_engine_table(s);
 
   if (s.settings) {
-    load_list(*s.settings, "prio", "a_prio", s.List1);
-    load_list(*s.settings, "not", "a_not", s.List2);
+    load_list(*s.settings, "prio", "a_prio", s.List1, s.List1_count_unread);
+    load_list(*s.settings, "not", "a_not", s.List2, s.List2_count_unread);
     for (const OptionKey& o : kOptions) s.*(o.box) = s.settings->read("option", o.key);
   }
   s.show(Part::lists);
@@ -173,8 +202,8 @@ bool save_options(Session& s) {
   SettingsStore& store = *s.settings;
   store.delete_section("option");
   for (const OptionKey& o : kOptions) store.write("option", o.key, s.*(o.box));
-  save_list(store, "prio", "a_prio", s.List1);
-  save_list(store, "not", "a_not", s.List2);
+  save_list(store, "prio", "a_prio", s.List1, s.List1_count_unread);
+  save_list(store, "not", "a_not", s.List2, s.List2_count_unread);
   save_engine_flags(s);
   s.show(Part::lists);
   return flush_store(s);

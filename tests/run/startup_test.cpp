@@ -185,6 +185,39 @@ TEST_F(StartUp, ACountThatIsNoWholeNumberGivesAnEmptyList) {
   EXPECT_EQ(s->List1.entries, (std::vector<Entry>{{"kept", true}, {"", false}}));
 }
 
+// A count that cannot be read loads no list, but the entries stay in the store: the next Save
+// options, even one for another option, keeps them (in front of any row the user added), with
+// a count that reads.
+TEST_F(StartUp, AListWhoseCountCannotBeReadKeepsItsEntriesThroughTheNextSave) {
+  for (const char* count : {"three", "-5", "99999999", ""}) {
+    SCOPED_TRACE(count);
+    store_.sections.clear();
+    store_.write("option", "maxhits", "50");
+    store_.write("prio", "0", count);
+    store_.write("not", "0", count);
+    const std::vector<Entry> stored = {{"gold", true}, {"", false}, {"silver", true}};
+    for (size_t i = 0; i < stored.size(); ++i) {
+      const std::string key = std::to_string(i + 1);
+      store_.write("prio", key, stored[i].text);
+      store_.write("a_prio", key, stored[i].checked ? "True" : "False");
+      store_.write("not", key, stored[i].text);
+      store_.write("a_not", key, stored[i].checked ? "True" : "False");
+    }
+    auto s = start();
+    ASSERT_TRUE(s->List1.empty());
+    ASSERT_TRUE(s->List2.empty());
+    s->Textbox_maxhits = "20";
+    s->List2.entries.push_back({"added", true});
+    save_options(*s);
+    EXPECT_EQ(store_.read("option", "maxhits"), "20");
+    auto next = start();
+    EXPECT_EQ(next->List1.entries, stored);
+    std::vector<Entry> with_added = stored;
+    with_added.push_back({"added", true});
+    EXPECT_EQ(next->List2.entries, with_added);
+  }
+}
+
 TEST_F(StartUp, AStoreThatRefusesEveryWriteStillEndsReady) {
   store_.refuse_writes = true;
   auto s = start();
