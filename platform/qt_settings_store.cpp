@@ -6,6 +6,11 @@
 #include <QString>
 #include <QTemporaryFile>
 #include <cstdlib>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace wd {
 
@@ -37,6 +42,125 @@ std::string value_from_q(const QVariant& v) {
 
 QString key_path(const std::string& section, const std::string& key) {
   return to_q(section) + QLatin1Char('/') + to_q(key);
+}
+
+bool is_utf8(std::string_view bytes) {
+  const QByteArray b(bytes.data(), qsizetype(bytes.size()));
+  return QString::fromUtf8(b).toUtf8() == b;
+}
+
+std::string_view trim_blanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A code from an escape: one byte up to 255 (the line is read as 8-bit text), else UTF-8.
+void append_code(std::string& out, unsigned code) {
+  if (code < 0x100) {
+    out += static_cast<char>(code);
+    return;
+  }
+  const char32_t c = static_cast<char32_t>(code);
+  out += from_bytes(QString::fromUcs4(&c, 1).toUtf8());
+}
+
+// The value of a hand-written line, read the way the INI reader reads one, but byte by byte:
+// blanks around an unquoted part dropped, double quotes removed, backslash escapes, and commas
+// (which make the reader see a list) kept as the store joins such a list back.
+std::string unescape_value(std::string_view raw) {
+  static const std::string_view kEscapes = "a\ab\bf\fn\nr\rt\tv\v\"\"?\?'\'\\\\";
+  std::string out;
+  size_t keep = 0;  // out's length that trailing blanks are never cut below (quoted text)
+  bool quoted = false;
+  size_t i = 0;
+  auto skip_blanks = [&] {
+    while (i < raw.size() && (raw[i] == ' ' || raw[i] == '\t')) ++i;
+  };
+  auto chop_blanks = [&] {
+    while (out.size() > keep && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+  };
+  skip_blanks();
+  while (i < raw.size()) {
+    const char c = raw[i++];
+    if (c == '\\' && i < raw.size()) {
+      const char e = raw[i++];
+      if (e == 'x') {
+        unsigned code = 0;
+        while (i < raw.size() && hex_digit(raw[i]) >= 0)
+          code = (code << 4 | static_cast<unsigned>(hex_digit(raw[i++]))) & 0x1FFFFF;
+        append_code(out, code);
+      } else if (e >= '0' && e <= '7') {
+        unsigned code = static_cast<unsigned>(e - '0');
+        while (i < raw.size() && raw[i] >= '0' && raw[i] <= '7')
+          code = (code << 3 | static_cast<unsigned>(raw[i++] - '0')) & 0x1FFFFF;
+        append_code(out, code);
+      } else {
+        const size_t at = kEscapes.find(e);
+        out += (at != std::string_view::npos && at % 2 == 0) ? kEscapes[at + 1] : e;
+      }
+      keep = out.size();
+    } else if (c == '"') {
+      quoted = !quoted;
+      keep = out.size();
+    } else if (c == ',' && !quoted) {
+      chop_blanks();
+      out += ',';
+      keep = out.size();
+      skip_blanks();
+    } else {
+      out += c;
+      if (quoted) keep = out.size();
+    }
+  }
+  chop_blanks();
+  return out;
+}
+
+// The values of the file that are no UTF-8, by "section/key". The INI reader takes every line
+// as UTF-8 and turns such bytes into replacement characters, which the next sync would write
+// back; these lines are read here as the bytes they are. Lines the reader takes as they are
+// (valid UTF-8, keys with escapes, the General section, continued lines) are left to it.
+std::vector<std::pair<std::string, std::string>> hand_written_bytes(const QString& file) {
+  QFile f(file);
+  std::vector<std::pair<std::string, std::string>> found;
+  if (!f.open(QIODevice::ReadOnly)) return found;
+  const std::string text = from_bytes(f.readAll());
+  std::map<std::string, std::optional<std::string>> last;  // the last line of each key wins
+  std::string section;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line = trim_blanks(std::string_view(text).substr(start, end - start));
+    start = end + 1;
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line[0] == '[') {
+      const size_t close = line.find(']');
+      section = close == std::string_view::npos ? "" : std::string(line.substr(1, close - 1));
+      if (section == "General" || section.find_first_of("%\\") != std::string::npos)
+        section.clear();
+      continue;
+    }
+    const size_t eq = line.find('=');
+    if (section.empty() || eq == std::string_view::npos) continue;
+    const std::string_view key = trim_blanks(line.substr(0, eq));
+    const std::string_view value = line.substr(eq + 1);
+    if (key.empty() || key.find_first_of("%\\") != std::string_view::npos) continue;
+    std::optional<std::string>& entry = last[section + "/" + std::string(key)];
+    entry.reset();
+    if (!is_utf8(value) && !value.ends_with('\\')) entry = unescape_value(value);
+  }
+  for (auto& [path, bytes] : last)
+    if (bytes) found.emplace_back(path, std::move(*bytes));
+  return found;
 }
 
 }  // namespace
@@ -74,6 +198,10 @@ QtSettingsStore::QtSettingsStore(const std::string& path)
     QFile::remove(copy);
     QFile::copy(file, copy);
   }
+  // Bytes that are no UTF-8 are put back as the bytes they are, so that reading gives them and
+  // the next sync writes them in a form that reads back the same.
+  for (const auto& [path, bytes] : hand_written_bytes(file))
+    settings_->setValue(to_q(path), QByteArray(bytes.data(), qsizetype(bytes.size())));
 }
 
 std::string QtSettingsStore::read(const std::string& section, const std::string& key) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engines/engine_table.h"
 #include "platform/qt_settings_store.h"
@@ -157,6 +158,28 @@ TEST_F(StartUpThroughTheStore, AnEngineSwitchedOffAndSavedStaysOffWhileItsRowIsR
   EXPECT_EQ(ini("3", "urlh"), "http://www.hotbot.com");
   EXPECT_EQ(ini("3", "url1"), builtin_engines()[2].url1);
   EXPECT_FALSE(ini_has("3", "extra"));
+}
+
+// A file edited by hand in a Latin-1 editor holds bytes that are no UTF-8. Start-up rewrites
+// the engine rows and so the whole file; the user's values keep their bytes through it, and
+// through Save options.
+TEST_F(StartUpThroughTheStore, ValuesThatAreNoUtf8KeepTheirBytesThroughStartUpAndSave) {
+  dir_.write("config/wd/wd.conf",
+             "[option]\nmaxhits=50\nproxy=pr\xF6xy.test\n"
+             "[prio]\n0=4\n1=b\xE9ta\n2=\"  caf\xE9 \"\n3=a\xE9,b\n4=caf\xC3\xA9\n"
+             "[a_prio]\n1=True\n2=False\n3=True\n4=True\n");
+  const std::vector<std::string> texts = {"b\xE9ta", "  caf\xE9 ", "a\xE9,b", "caf\xC3\xA9"};
+  auto expect_values = [&](Session& s) {
+    ASSERT_EQ(s.List1.count(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(s.List1.text(i), texts[static_cast<size_t>(i)]) << i;
+    EXPECT_EQ(s.Textbox_proxyserver, "pr\xF6xy.test");
+  };
+  session(expect_values);  // the first start reads them as they were written
+  session(expect_values);  // the start after it, from the file it rewrote
+  session([](Session& s) { save_options(s); });
+  session(expect_values);
+  QtSettingsStore store(file_);
+  EXPECT_EQ(store.read("prio", "1"), "b\xE9ta");
 }
 
 TEST_F(StartUpThroughTheStore, ACorruptFileDoesNotStopStartUpAndIsKeptBeside) {
