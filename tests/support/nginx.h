@@ -38,6 +38,8 @@ class Nginx {
   std::string write(const std::string& name, const std::string& bytes) const;
   // The access log so far, one request per line: `<status> <bytes> "<request line>"`.
   std::string access_log() const;
+  // The file the access log is written to, for a reader that follows it while it grows.
+  std::string access_log_path() const { return dir_ + "/access.log"; }
   // How many requests the access log holds.
   int request_count() const;
   // A connect-map rule that routes host's port 80 to this server: "host:127.0.0.1:PORT".
