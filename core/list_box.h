@@ -1,7 +1,14 @@
 // A list box as the rules see it: an ordered list of texts, each with a check, and a current row.
 #pragma once
 
+#include <array>
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace wd {
@@ -10,17 +17,6 @@ struct Entry {
   std::string text;
   bool checked = false;
   bool operator==(const Entry&) const = default;
-};
-
-struct ListBox {
-  std::vector<Entry> entries;
-  int current = -1;  // the current row, -1 for none
-
-  int count() const { return static_cast<int>(entries.size()); }
-  bool empty() const { return entries.empty(); }
-  const std::string& text(int row) const { return entries.at(static_cast<size_t>(row)).text; }
-  bool checked(int row) const { return entries.at(static_cast<size_t>(row)).checked; }
-  bool has_current() const { return current >= 0 && current < count(); }
 };
 
 // The scanned mark: a first character with a code of 97 or more means unscanned ("~" included);
@@ -37,5 +33,204 @@ inline std::string marked(std::string text) {
     text[0] = static_cast<char>(static_cast<unsigned char>(text[0]) - 32);
   return text;
 }
+
+// Three counts per position, each 0 or 1, given as the three low bits of a byte, summed over
+// positions: the sum before a position, a change at one position, a new position at the end and
+// the position where a running sum passes a number each take log time.
+class CountTree {
+ public:
+  using Counts = std::array<int32_t, 3>;
+  static Counts counts(uint8_t bits) { return {bits & 1, (bits >> 1) & 1, (bits >> 2) & 1}; }
+
+  size_t size() const { return node_.size() - 1; }
+  void clear() { node_.assign(1, Counts{}); }
+  void build(const std::vector<uint8_t>& bits);
+  void push_back(uint8_t bits);
+  void pop_back();
+  void add(size_t pos, const Counts& delta);
+  // The sum of count `which` over positions [0, n).
+  int32_t prefix(size_t n, int which) const;
+  // The position that holds unit k (from 0) of count `which`: the least p whose sum over
+  // [0, p] exceeds k; size() when the whole sum is k or less.
+  size_t find(int32_t k, int which) const;
+
+ private:
+  std::vector<Counts> node_ = std::vector<Counts>(1);  // node_[0] unused
+};
+
+// The rows of a list box: a sequence of entries used like a vector (row numbers from 0; a row
+// removed from the middle moves the rows behind it up by one), kept so that removing a row and
+// appending one never shifts the rows behind it in memory. A removed row leaves a gap that the
+// row numbers skip; the gaps are closed all at once when they outnumber half the rows.
+//
+// The rows also count which of them are unscanned and which are unscanned with their check
+// set, and find the k-th of either by row number, without reading the rows. Every change is
+// counted: the changes made through the operations here at once, a change made through a
+// reference from a non-const access (operator[], at, front, back, the non-const iterators)
+// before the next count is read. Such a reference is good until the rows are next changed or
+// counted.
+class Rows {
+ public:
+  template <bool Const>
+  class Iter;
+  using value_type = Entry;
+  using size_type = size_t;
+  using difference_type = std::ptrdiff_t;
+  using reference = Entry&;
+  using const_reference = const Entry&;
+  using iterator = Iter<false>;
+  using const_iterator = Iter<true>;
+  using reverse_iterator = std::reverse_iterator<iterator>;
+  using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
+  Rows() = default;
+  Rows(std::initializer_list<Entry> entries) { assign(std::vector<Entry>(entries)); }
+  Rows(std::vector<Entry> entries) { assign(std::move(entries)); }  // NOLINT: like a vector
+  Rows& operator=(std::vector<Entry> entries) {
+    assign(std::move(entries));
+    return *this;
+  }
+  Rows& operator=(std::initializer_list<Entry> entries) {
+    assign(std::vector<Entry>(entries));
+    return *this;
+  }
+  operator std::vector<Entry>() const;  // NOLINT: a copy in row order
+
+  size_t size() const { return live_; }
+  bool empty() const { return live_ == 0; }
+
+  const Entry& operator[](size_t row) const { return slot_[slot_of(row)]; }
+  Entry& operator[](size_t row);
+  const Entry& at(size_t row) const;
+  Entry& at(size_t row);
+  const Entry& front() const { return (*this)[0]; }
+  const Entry& back() const { return (*this)[live_ - 1]; }
+  Entry& front() { return (*this)[0]; }
+  Entry& back() { return (*this)[live_ - 1]; }
+
+  void push_back(Entry e);
+  void pop_back() { remove_row(live_ - 1); }
+  void clear();
+  void resize(size_t n);
+  // Removes the row; the rows behind it move up by one.
+  void remove_row(size_t row);
+  // Sets the check of a row.
+  void set_checked(size_t row, bool checked);
+  iterator erase(const_iterator pos);
+  iterator erase(const_iterator first, const_iterator last);
+  // Puts the entry before the row pos points at (at the end for end()).
+  iterator insert(const_iterator pos, Entry e);
+
+  iterator begin();
+  iterator end();
+  const_iterator begin() const;
+  const_iterator end() const;
+  const_iterator cbegin() const { return begin(); }
+  const_iterator cend() const { return end(); }
+  reverse_iterator rbegin() { return reverse_iterator(end()); }
+  reverse_iterator rend() { return reverse_iterator(begin()); }
+  const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+  const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+
+  // ---- The counts.
+  int unscanned() const { return total(kUnscanned); }
+  int unscanned_priority() const { return total(kPriority); }  // unscanned, check set
+  // Unscanned rows, and unscanned rows with the check set, before the row.
+  int unscanned_before(size_t row) const { return before(row, kUnscanned); }
+  int unscanned_priority_before(size_t row) const { return before(row, kPriority); }
+  // The row of the k-th (from 0) unscanned row, or of the k-th unscanned row with the check set;
+  // -1 when there are not that many.
+  int nth_unscanned(int k) const { return nth(k, kUnscanned); }
+  int nth_unscanned_priority(int k) const { return nth(k, kPriority); }
+
+  bool operator==(const Rows& other) const;
+  friend bool operator==(const Rows& a, const std::vector<Entry>& b);
+
+ private:
+  // The counts of a position: live (a row, not a gap), unscanned, unscanned with the check set;
+  // as bits 1, 2 and 4 of its flags.
+  enum Count { kLive = 0, kUnscanned = 1, kPriority = 2 };
+  static uint8_t flags_of(const Entry& e) {
+    const bool u = is_unscanned(e.text);
+    return static_cast<uint8_t>(1 | (u ? 2 : 0) | (u && e.checked ? 4 : 0));
+  }
+  bool live(size_t slot) const { return flags_[slot] & 1; }
+
+  void assign(std::vector<Entry> entries);
+  // Flags, sums and tree counted afresh for slot_, which holds no gap.
+  void count_all();
+  size_t slot_of(size_t row) const;
+  // Counts again the rows changed through a reference since the counts were last read.
+  void recount() const;
+  void touch(size_t slot);
+  void touch_all() { all_touched_ = true; }
+  void compact();
+  int total(Count c) const;
+  int before(size_t row, Count c) const;
+  int nth(int k, Count c) const;
+
+  std::vector<Entry> slot_;  // rows and gaps
+  // The flags each position was last counted with (0 for a gap), and their sums.
+  mutable std::vector<uint8_t> flags_;
+  mutable CountTree tree_;
+  mutable CountTree::Counts totals_{};
+  size_t live_ = 0;
+  // Rows changed through a reference and not counted again yet, by position; all of them.
+  mutable std::vector<size_t> touched_;
+  mutable bool all_touched_ = false;
+  // The last row found by number and its position: the next row is found from there.
+  mutable size_t cursor_row_ = 0, cursor_slot_ = 0;
+  mutable bool cursor_ok_ = false;
+
+ public:
+  // A row number into the rows; dereferencing finds the row.
+  template <bool Const>
+  class Iter {
+    using Owner = std::conditional_t<Const, const Rows, Rows>;
+
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = Entry;
+    using difference_type = std::ptrdiff_t;
+    using pointer = std::conditional_t<Const, const Entry*, Entry*>;
+    using reference = std::conditional_t<Const, const Entry&, Entry&>;
+
+    Iter() = default;
+    Iter(Owner* rows, difference_type row) : rows_(rows), row_(row) {}
+    operator Iter<true>() const { return Iter<true>(rows_, row_); }  // NOLINT
+
+    reference operator*() const { return rows_->slot_[rows_->slot_of(static_cast<size_t>(row_))]; }
+    pointer operator->() const { return &**this; }
+    reference operator[](difference_type n) const { return *(*this + n); }
+    Iter& operator++() { return ++row_, *this; }
+    Iter& operator--() { return --row_, *this; }
+    Iter operator++(int) { return Iter(rows_, row_++); }
+    Iter operator--(int) { return Iter(rows_, row_--); }
+    Iter& operator+=(difference_type n) { return row_ += n, *this; }
+    Iter& operator-=(difference_type n) { return row_ -= n, *this; }
+    friend Iter operator+(Iter it, difference_type n) { return it += n; }
+    friend Iter operator+(difference_type n, Iter it) { return it += n; }
+    friend Iter operator-(Iter it, difference_type n) { return it -= n; }
+    friend difference_type operator-(const Iter& a, const Iter& b) { return a.row_ - b.row_; }
+    friend bool operator==(const Iter& a, const Iter& b) { return a.row_ == b.row_; }
+    friend auto operator<=>(const Iter& a, const Iter& b) { return a.row_ <=> b.row_; }
+    difference_type row() const { return row_; }
+
+   private:
+    Owner* rows_ = nullptr;
+    difference_type row_ = 0;
+  };
+};
+
+struct ListBox {
+  Rows entries;
+  int current = -1;  // the current row, -1 for none
+
+  int count() const { return static_cast<int>(entries.size()); }
+  bool empty() const { return entries.empty(); }
+  const std::string& text(int row) const { return entries.at(static_cast<size_t>(row)).text; }
+  bool checked(int row) const { return entries.at(static_cast<size_t>(row)).checked; }
+  bool has_current() const { return current >= 0 && current < count(); }
+};
 
 }  // namespace wd

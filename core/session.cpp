@@ -46,8 +46,7 @@ bool DuplicateIndex::has_exact(const std::string& address) const {
   return exact_.count(lcase(address)) > 0;
 }
 
-bool DuplicateIndex::has_prefix(const std::string& address, int32_t L,
-                                const std::vector<Entry>& rows) {
+bool DuplicateIndex::has_prefix(const std::string& address, int32_t L, const Rows& rows) {
   if (L < 0) L = 0;
   if (L != prefix_len_) {
     prefix_.clear();
@@ -77,7 +76,7 @@ void table_append(Session& s, Table t, const std::string& text, bool checked, bo
 
 namespace {
 void remove_row(ListBox& box, int row) {
-  box.entries.erase(box.entries.begin() + row);
+  box.entries.remove_row(static_cast<size_t>(row));
   if (box.current == row)
     box.current = -1;
   else if (box.current > row)
@@ -101,9 +100,10 @@ void table_remove(Session& s, Table t, int row) {
 
 void table_mark_scanned(Session& s, int row) {
   if (row < 0 || row >= s.listbox_links.count()) return;
-  Entry e = s.listbox_links.entries[static_cast<size_t>(row)];
+  const bool checked = s.listbox_links.checked(row);
+  std::string text = marked(s.listbox_links.text(row));
   table_remove(s, Table::links, row);
-  table_append(s, Table::links, marked(e.text), e.checked, false);
+  table_append(s, Table::links, text, checked, false);
 }
 
 void tables_clear(Session& s) {
@@ -139,7 +139,7 @@ void table_reorder(Session& s, Table t, std::vector<Entry> entries) {
 void table_set_check(Session& s, Table t, int row, bool checked) {
   ListBox& box = table(s, t);
   if (row < 0 || row >= box.count()) return;
-  box.entries[static_cast<size_t>(row)].checked = checked;
+  box.entries.set_checked(static_cast<size_t>(row), checked);
   s.show(Part::tables);
 }
 

@@ -66,7 +66,7 @@ class DuplicateIndex {
   void clear();
   bool has_exact(const std::string& address) const;  // a row equals the address (any case)
   // A row whose first L characters equal the first L characters of the address (any case).
-  bool has_prefix(const std::string& address, int32_t L, const std::vector<Entry>& rows);
+  bool has_prefix(const std::string& address, int32_t L, const Rows& rows);
 
  private:
   std::unordered_map<std::string, int> exact_;

@@ -22,9 +22,10 @@ Table other(Table t) { return t == Table::links ? Table::skipped : Table::links;
 void move_current(Session& s, Table from) {
   ListBox& src = table(s, from);
   if (!src.has_current()) return;
-  Entry e = src.entries[static_cast<size_t>(src.current)];
+  const std::string text = src.text(src.current);
+  const bool checked = src.checked(src.current);
   table_remove(s, from, src.current);
-  table_append(s, other(from), e.text, e.checked, true);
+  table_append(s, other(from), text, checked, true);
 }
 
 // Every entry whose check equals prio moves, in table order, to the end of the other table.
@@ -68,7 +69,7 @@ void text_new(Session& s, std::string& box, ListBox& list) {
 
 void text_del(Session& s, ListBox& list) {
   if (!list.has_current()) return;
-  list.entries.erase(list.entries.begin() + list.current);
+  list.entries.remove_row(static_cast<size_t>(list.current));
   list.current = -1;
   s.show(Part::lists);
 }

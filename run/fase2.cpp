@@ -19,15 +19,16 @@ int draw_start(Session& s, int n) {
   return start;
 }
 
-// The nearest unscanned priority row, looking at start + d before start - d for d = 0, 1, ...
-int nearest_priority_row(const ListBox& links, int start) {
-  const int n = links.count() - 1;
-  for (int d = 0; start + d <= n || start - d >= 0; ++d) {
-    int after = start + d, before = start - d;
-    if (after <= n && links.checked(after) && is_unscanned(links.text(after))) return after;
-    if (before >= 0 && links.checked(before) && is_unscanned(links.text(before))) return before;
-  }
-  return start;
+// The nearest unscanned priority row, looking at start + d before start - d for d = 0, 1, ...:
+// of the last such row before start and the first one from start on, the nearer; the one
+// after start at equal distance.
+int nearest_priority_row(const Rows& rows, int start) {
+  const int before = rows.unscanned_priority_before(static_cast<size_t>(start));
+  const int after = rows.nth_unscanned_priority(before);
+  const int prev = before > 0 ? rows.nth_unscanned_priority(before - 1) : -1;
+  if (after < 0) return prev < 0 ? start : prev;
+  if (prev < 0 || after - start <= start - prev) return after;
+  return prev;
 }
 
 // The row that holds the followed text after the fetch. Commands run from the yields of the
@@ -50,21 +51,17 @@ void fase2(Session& s) {
     s.show(Part::visibility);
     if (s.multi_running || s.break_requested) return;
 
-    ListBox& links = s.listbox_links;
+    const ListBox& links = s.listbox_links;
     const int n = links.count() - 1;
     int start = draw_start(s, n);
 
-    s.priority_mode = false;
-    int scanned = 0;
-    for (int i = 0; i <= n; ++i) {
-      bool unscanned = is_unscanned(links.text(i));
-      if (unscanned && links.checked(i)) s.priority_mode = true;
-      if (!unscanned) ++scanned;
-    }
-    if (scanned == n + 1) return;
+    // The survey of the table, from the counts the rows keep: is there an unscanned priority
+    // row, and is every row scanned.
+    s.priority_mode = links.entries.unscanned_priority() > 0;
+    if (links.entries.unscanned() == 0) return;
 
     if (s.priority_mode) {
-      start = nearest_priority_row(links, start);
+      start = nearest_priority_row(links.entries, start);
     } else {
       // Nothing yields between the survey and the fetch, so a new cycle that lands on a scanned
       // row would survey the same table again: drawing anew here gives the same rows in the

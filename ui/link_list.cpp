@@ -47,7 +47,7 @@ void LinkList::insert_row(int r, const Entry& e) {
 
 void LinkList::show_box(const ListBox& box) {
   QSignalBlocker block(this);
-  const std::vector<Entry>& want = box.entries;
+  const Rows& want = box.entries;
   // One walk over both lists, editing the screen and its copy in step: rows [0, j) of the
   // screen equal want[0, j); screen rows that stand before the next wanted row were removed.
   size_t j = 0, edits = 0;
