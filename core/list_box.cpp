@@ -292,6 +292,11 @@ int Rows::total(Count c) const {
   return totals_[c];
 }
 
+bool Rows::unscanned_at(size_t row) const {
+  recount();
+  return row < live_ && (flags_[slot_of(row)] & 2);
+}
+
 int Rows::before(size_t row, Count c) const {
   recount();
   if (row >= live_) return totals_[c];

@@ -135,6 +135,8 @@ class Rows {
   // ---- The counts.
   int unscanned() const { return total(kUnscanned); }
   int unscanned_priority() const { return total(kPriority); }  // unscanned, check set
+  // The row is unscanned (read from the counts, not from its text).
+  bool unscanned_at(size_t row) const;
   // Unscanned rows, and unscanned rows with the check set, before the row.
   int unscanned_before(size_t row) const { return before(row, kUnscanned); }
   int unscanned_priority_before(size_t row) const { return before(row, kPriority); }

@@ -67,7 +67,7 @@ void fase2(Session& s) {
       // row would survey the same table again: drawing anew here gives the same rows in the
       // same order without the repeated survey. An unscanned row exists, and the generator
       // reaches every row, so this ends.
-      while (!is_unscanned(links.text(start))) start = draw_start(s, n);
+      while (!links.entries.unscanned_at(static_cast<size_t>(start))) start = draw_start(s, n);
     }
 
     const std::string followed = links.text(start);
