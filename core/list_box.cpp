@@ -78,11 +78,18 @@ size_t CountTree::find(int32_t k, int which) const {
 
 void Rows::assign(std::vector<Entry> entries) {
   slot_ = std::move(entries);
-  count_all();
+  live_ = slot_.size();
+  indexed_ = false;
+  flags_.clear();
+  tree_.clear();
+  totals_ = {};
+  touched_.clear();
+  all_touched_ = false;
+  cursor_ok_ = false;
 }
 
-void Rows::count_all() {
-  live_ = slot_.size();
+void Rows::build_index() const {
+  indexed_ = true;
   flags_.resize(slot_.size());
   totals_ = {};
   for (size_t s = 0; s < slot_.size(); ++s) {
@@ -133,7 +140,7 @@ size_t Rows::slot_of(size_t row) const {
 }
 
 void Rows::touch(size_t slot) {
-  if (all_touched_) return;
+  if (!indexed_ || all_touched_) return;
   touched_.push_back(slot);
   if (touched_.size() > slot_.size() + kGapsKept) {
     touched_.clear();
@@ -142,6 +149,10 @@ void Rows::touch(size_t slot) {
 }
 
 void Rows::recount() const {
+  if (!indexed_) {
+    build_index();
+    return;
+  }
   if (all_touched_) {
     totals_ = {};
     for (size_t s = 0; s < slot_.size(); ++s) {
@@ -183,23 +194,15 @@ Entry& Rows::at(size_t row) {
 
 void Rows::push_back(Entry e) {
   slot_.push_back(std::move(e));
+  ++live_;
+  if (!indexed_) return;
   const uint8_t f = flags_of(slot_.back());
   flags_.push_back(f);
   tree_.push_back(f);
   totals_ += CountTree::counts(f);
-  ++live_;
 }
 
-void Rows::clear() {
-  slot_.clear();
-  flags_.clear();
-  tree_.clear();
-  totals_ = {};
-  live_ = 0;
-  touched_.clear();
-  all_touched_ = false;
-  cursor_ok_ = false;
-}
+void Rows::clear() { assign({}); }
 
 void Rows::resize(size_t n) {
   while (live_ > n) remove_row(live_ - 1);
@@ -208,6 +211,14 @@ void Rows::resize(size_t n) {
 
 void Rows::remove_row(size_t row) {
   if (row >= live_) return;
+  if (!indexed_) {
+    if (row + 1 == live_) {
+      slot_.pop_back();
+      --live_;
+      return;
+    }
+    build_index();
+  }
   const size_t s = slot_of(row);
   const CountTree::Counts gone = negated(CountTree::counts(flags_[s]));
   tree_.add(s, gone);
@@ -235,14 +246,15 @@ void Rows::compact() {
     ++to;
   }
   slot_.resize(to);
-  count_all();
+  live_ = to;
+  build_index();
 }
 
 void Rows::set_checked(size_t row, bool checked) {
   const size_t s = slot_of(row);
   slot_[s].checked = checked;
   touch(s);
-  recount();
+  if (indexed_) recount();
 }
 
 Rows::iterator Rows::erase(const_iterator pos) {

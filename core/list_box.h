@@ -69,6 +69,10 @@ class CountTree {
 // reference from a non-const access (operator[], at, front, back, the non-const iterators)
 // before the next count is read. Such a reference is good until the rows are next changed or
 // counted.
+//
+// The index behind the gaps and the counts (a few bytes a row) is made when it is first needed,
+// by a count or by a row removed before the last one: rows that are only appended to and read,
+// such as a skipped table, never carry it.
 class Rows {
  public:
   template <bool Const>
@@ -156,22 +160,24 @@ class Rows {
     const bool u = is_unscanned(e.text);
     return static_cast<uint8_t>(1 | (u ? 2 : 0) | (u && e.checked ? 4 : 0));
   }
-  bool live(size_t slot) const { return flags_[slot] & 1; }
+  bool live(size_t slot) const { return !indexed_ || (flags_[slot] & 1); }
 
   void assign(std::vector<Entry> entries);
-  // Flags, sums and tree counted afresh for slot_, which holds no gap.
-  void count_all();
+  // Flags, sums and tree made afresh for slot_, which holds no gap.
+  void build_index() const;
   size_t slot_of(size_t row) const;
   // Counts again the rows changed through a reference since the counts were last read.
   void recount() const;
   void touch(size_t slot);
-  void touch_all() { all_touched_ = true; }
+  void touch_all() { all_touched_ = indexed_; }
   void compact();
   int total(Count c) const;
   int before(size_t row, Count c) const;
   int nth(int k, Count c) const;
 
   std::vector<Entry> slot_;  // rows and gaps
+  // Whether the index below is kept; without it there are no gaps.
+  mutable bool indexed_ = false;
   // The flags each position was last counted with (0 for a gap), and their sums.
   mutable std::vector<uint8_t> flags_;
   mutable CountTree tree_;

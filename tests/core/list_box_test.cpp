@@ -1,7 +1,7 @@
 // The rows of a list box against a plain vector: after every change, made in any of the ways a
-// vector is changed (and through references and iterators), the rows read the same, and their
-// counts of unscanned and unscanned priority rows, the counts before a row and the k-th of
-// each agree with a walk over the vector.
+// vector is changed (and through references and iterators), the rows read the same, and
+// whenever they are asked their counts of unscanned and unscanned priority rows, the counts
+// before a row and the k-th of each agree with a walk over the vector.
 #include "core/list_box.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +34,9 @@ void expect_same(const Rows& rows, const std::vector<Entry>& plain, std::mt19937
   ASSERT_EQ(rows.size(), plain.size());
   ASSERT_TRUE(rows == plain);
   for (size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(rows[i], plain[i]) << "row " << i;
+  // The counts are asked for only now and then: rows that nobody counts make their index only
+  // when a row before the last is removed.
+  if (rng() % 3 != 0) return;
   ASSERT_EQ(rows.unscanned(), plain_count(plain, plain.size(), unscanned));
   ASSERT_EQ(rows.unscanned_priority(), plain_count(plain, plain.size(), priority));
   for (int probe = 0; probe < 8; ++probe) {
