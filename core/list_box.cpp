@@ -193,6 +193,11 @@ Entry& Rows::at(size_t row) {
 }
 
 void Rows::push_back(Entry e) {
+  // Where the room is full, gaps of an eighth of the rows or more are closed rather than the
+  // room doubled.
+  if (indexed_ && slot_.size() == slot_.capacity() && (slot_.size() - live_) * 8 >= live_ &&
+      slot_.size() > live_)
+    compact();
   slot_.push_back(std::move(e));
   ++live_;
   if (!indexed_) return;
