@@ -9,13 +9,24 @@
 
 namespace wd {
 
-// A TCP client carrying one request at a time. The eight operations of the socket component.
 // The most a reader of a socket takes in one receive.
 inline constexpr int kReceiveChunk = 256;
 
-class Socket {
+// What a read loop reads from: a connection's bytes as they arrive.
+class ByteStream {
  public:
-  virtual ~Socket() = default;
+  virtual ~ByteStream() = default;
+  // True once the peer has closed and every received byte has been read (or the connection
+  // counts as closed because a wait timed out).
+  virtual bool at_end() = 0;
+  // Waits for data; puts up to max received bytes into chunk and returns their number. 0 when
+  // nothing came (a timeout), negative on an error.
+  virtual int receive_chunk(std::string& chunk, int max) = 0;
+};
+
+// A TCP client carrying one request at a time. The eight operations of the socket component.
+class Socket : public ByteStream {
+ public:
   // Sets the remote host; false when the name cannot be used (the caller treats that as a
   // failed request).
   virtual bool set_host(const std::string& host) = 0;
@@ -26,14 +37,64 @@ class Socket {
   virtual bool is_connected() = 0;
   // The bytes of text go out one each; -1 on failure, else the number sent.
   virtual int send_text(const std::string& text) = 0;
-  // True once the peer has closed and every received byte has been read (or the connection
-  // counts as closed because a wait timed out).
-  virtual bool at_end() = 0;
-  // Waits for data; puts up to max received bytes into chunk and returns their number. 0 when
-  // nothing came (a timeout), negative on an error.
-  virtual int receive_chunk(std::string& chunk, int max) = 0;
   // No error when no connection stands.
   virtual void close_connection() = 0;
+};
+
+// ---- Today's web: a transport that speaks HTTP/1.1 and HTTP/2 (over TLS too), follows
+// redirects and decodes the body. It carries any number of transfers at once; nothing of it runs
+// on a thread of its own: wait() drives every transfer for one slice, and the callers yield to
+// the event loop between slices.
+
+// Why a transfer ended without an answer.
+enum class WebFailure {
+  none,
+  address,      // no http or https address, or one the transport cannot use
+  connect,      // no connection: refused, unreachable, timed out, closed before an answer
+  certificate,  // the server's certificate was not trusted
+  redirect,     // more than ten redirects, or one to another scheme than http or https
+  stalled,      // the server went silent past the timeout
+  broken,       // the connection broke after the answer began (the body read so far stands)
+};
+
+struct WebRequest {
+  std::string url;         // absolute, http:// or https:// (any letter case)
+  std::string proxy_host;  // empty: no proxy, whatever the environment says
+  int proxy_port = 80;
+};
+
+// One request and its answer. The answer's body arrives decoded, held in a bounded buffer: the
+// transfer pauses while the buffer is full and goes on when the bytes are taken.
+class WebTransfer {
+ public:
+  virtual ~WebTransfer() = default;
+  // The head of the final answer is in (redirects followed), or the transfer failed.
+  virtual bool head_done() const = 0;
+  // The last HTTP status seen (of the final answer once head_done); 0 when none.
+  virtual int status() const = 0;
+  // The address of the answer being read: the request's, or the last redirect's.
+  virtual const std::string& final_url() const = 0;
+  virtual WebFailure failure() const = 0;
+  // The transport's own words for a failure (for the status line); empty without one.
+  virtual const std::string& failure_text() const = 0;
+  // Takes up to max body bytes that have arrived into chunk (replacing it); their number, 0
+  // when none are waiting.
+  virtual int take(std::string& chunk, int max) = 0;
+  // The transfer is over (complete or failed) and every body byte was taken.
+  virtual bool done() const = 0;
+  // Body bytes that arrived and wait to be taken: bounded while the transfer pauses.
+  virtual size_t held() const = 0;
+};
+
+class WebTransport {
+ public:
+  virtual ~WebTransport() = default;
+  // Starts a transfer; it moves on only inside wait(). The transfer must not outlive the
+  // transport.
+  virtual std::unique_ptr<WebTransfer> start(const WebRequest& request) = 0;
+  // Drives every transfer for at most ms milliseconds; returns early when one of them moved.
+  // With no transfer it waits the whole time (a pause).
+  virtual void wait(int ms) = 0;
 };
 
 // Per-user text values by section and key under the application name "wd".

@@ -1,5 +1,6 @@
 #include "core/session.h"
 
+#include <chrono>
 #include <string>
 
 #include "core/text.h"
@@ -8,8 +9,19 @@ namespace wd {
 
 Session::Session() {
   random = [this] { return rng.next(); };
+  now_ms = [] {
+    return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now().time_since_epoch())
+                                    .count());
+  };
 }
-Session::~Session() = default;
+// The sockets and the transport go before the state they hold references to.
+Session::~Session() {
+  Socket1.reset();
+  Socket2.reset();
+  Socket3.reset();
+  web.reset();
+}
 
 // ---- DuplicateIndex
 

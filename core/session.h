@@ -201,6 +201,9 @@ struct Session {
   bool Checkbox_auto = true;
   std::string textbox_prio_new;
   std::string Textbox_notto_new;
+  // Today's web: every fetch goes through the web transport (HTTP/1.1 or HTTP/2, TLS,
+  // redirects, decoded bodies) instead of the one-line request on port 80.
+  bool web_mode = false;
 
   // ---- Window state the rules change
   std::string textbox_status;
@@ -222,13 +225,24 @@ struct Session {
   };
   std::unique_ptr<Socket> Socket1;
   std::unique_ptr<Socket> Socket2;
-  std::unique_ptr<Socket> Socket3;  // the export collector's
+  std::unique_ptr<Socket> Socket3;    // the export collector's
+  std::unique_ptr<WebTransport> web;  // today's web; none: every web-mode fetch fails
+  // A steady clock in milliseconds, for the pauses between attempts of today's web.
+  std::function<int64_t()> now_ms;
   SettingsStore* settings = nullptr;
   Launcher* launcher = nullptr;
   Display* display = nullptr;
   Clock* clock = nullptr;
   std::function<double()> random;  // the fase 2 start; defaults to rng
   Random rng;
+
+  // ---- Today's web
+  // Failed connections of this run by "host:port"; a host that failed twice is not tried again.
+  std::unordered_map<std::string, int> web_failed_connections;
+  // The last HTTP status seen for an address (without its scanned mark), for the JSON.
+  std::unordered_map<std::string, int> web_status;
+  // The <base href> of the page last fetched (empty: the page's own address is the base).
+  std::string page_base;
 
   // Unreadable option boxes already reported, by box name, with the text that was reported.
   std::unordered_map<std::string, std::string> option_warnings;

@@ -23,6 +23,20 @@ bool numeric_address(const std::string& addr) {
   return inet_pton(AF_INET, addr.c_str(), buf) == 1 || inet_pton(AF_INET6, addr.c_str(), buf) == 1;
 }
 
+// A port number 1..65535, digits only.
+bool port_number(const std::string& text, int& port) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  port = std::atoi(text.c_str());
+  return port >= 1 && port <= 65535;
+}
+
+std::string unbracketed(const std::string& addr) {
+  if (addr.size() >= 2 && addr.front() == '[' && addr.back() == ']')
+    return addr.substr(1, addr.size() - 2);
+  return addr;
+}
+
 }  // namespace
 
 bool ConnectMap::add(const std::string& text) {
@@ -32,15 +46,20 @@ bool ConnectMap::add(const std::string& text) {
   if (first == std::string::npos || first == 0 || last == first) return false;
   ConnectRule r;
   r.host = rule.substr(0, first);
-  r.addr = rule.substr(first + 1, last - first - 1);
-  // An IPv6 address is written in brackets: host:[::1]:8080.
-  if (r.addr.size() >= 2 && r.addr.front() == '[' && r.addr.back() == ']')
-    r.addr = r.addr.substr(1, r.addr.size() - 2);
+  std::string middle = rule.substr(first + 1, last - first - 1);
   std::string port = rule.substr(last + 1);
-  if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  r.port = std::atoi(port.c_str());
-  if (r.port < 1 || r.port > 65535 || !numeric_address(r.addr)) return false;
+  if (!port_number(port, r.port)) return false;
+  r.addr = unbracketed(middle);
+  if (numeric_address(r.addr)) {
+    r.any_port = r.host == "*";
+  } else {
+    // HOST:HPORT:ADDR:PORT
+    size_t colon = middle.find(':');
+    if (colon == std::string::npos || !port_number(middle.substr(0, colon), r.host_port))
+      return false;
+    r.addr = unbracketed(middle.substr(colon + 1));
+    if (!numeric_address(r.addr)) return false;
+  }
   rules_.push_back(std::move(r));
   return true;
 }
@@ -65,10 +84,10 @@ bool ConnectMap::add_from_environment() {
   return add_list(env);
 }
 
-std::optional<ConnectRule> ConnectMap::match(const std::string& host) const {
+std::optional<ConnectRule> ConnectMap::match(const std::string& host, int host_port) const {
   std::string h = lcase(host);
   for (const ConnectRule& r : rules_)
-    if (r.host == "*" || lcase(r.host) == h) return r;
+    if ((r.host == "*" || lcase(r.host) == h) && (r.any_port || r.host_port == host_port)) return r;
   return std::nullopt;
 }
 

@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "net/address.h"
 #include "net/local_pages.h"
+#include "net/web_fetch.h"
 
 namespace wd {
 
@@ -271,6 +272,8 @@ bool ophalen(Session& s, const std::string& url) {
   inc16(s.pages_count);
   show_counters(s);
 
+  if (s.web_mode && lcase(left(url, 7)) != "file://") return ophalen_web(s, url);
+
   std::string protocol, host, pad;
   bool sent = false;
   bool buffer_emptied = false;  // an attempt got past the host: the buffer is this page's
@@ -294,26 +297,9 @@ bool ophalen(Session& s, const std::string& url) {
   }
 
   if (sent) {
-    Socket& socket = *s.Socket1;
     status(s, "Request " + url);
     net_put(s, kIndicatorReceiving);
-    s.tag_count = 0;
-    for (std::string& entry : s.tag_table) entry.clear();
-    int reads = 0;
-    std::string chunk;
-    while (!socket.at_end()) {
-      ++reads;
-      status(s, "Reading (" + std::to_string(reads / 4) + "Kb) " + url);
-      int n = socket.receive_chunk(chunk, kReceiveChunk);
-      if (n > 0) {
-        if (chunk.size() > static_cast<size_t>(n)) chunk.resize(static_cast<size_t>(n));
-        if (!buffer_append(s, s.sourceview, extract_tags(s, chunk))) break;
-      }
-      if (reads > kLastRead || s.steady_now() >= deadline) break;
-      s.yield();
-      if (s.break_requested) break;
-    }
-    s.show(Part::page_buffers);
+    read_page(s, *s.Socket1, url, deadline);
   }
 
   status(s, "Disconnecting " + host);
@@ -321,6 +307,29 @@ bool ophalen(Session& s, const std::string& url) {
   net_put(s, kIndicatorAtRest);
   status(s, kPageLoaded);
   return buffer_emptied;
+}
+
+void read_page(Session& s, ByteStream& in, const std::string& url,
+               std::chrono::steady_clock::time_point deadline,
+               const std::function<void(const std::string&)>& raw) {
+  s.tag_count = 0;
+  for (std::string& entry : s.tag_table) entry.clear();
+  int reads = 0;
+  std::string chunk;
+  while (!in.at_end()) {
+    ++reads;
+    status(s, "Reading (" + std::to_string(reads / 4) + "Kb) " + url);
+    int n = in.receive_chunk(chunk, kReceiveChunk);
+    if (n > 0) {
+      if (chunk.size() > static_cast<size_t>(n)) chunk.resize(static_cast<size_t>(n));
+      if (raw) raw(chunk);
+      if (!buffer_append(s, s.sourceview, extract_tags(s, chunk))) break;
+    }
+    if (reads > kLastRead || s.steady_now() >= deadline) break;
+    s.yield();
+    if (s.break_requested) break;
+  }
+  s.show(Part::page_buffers);
 }
 
 std::string extract_tags(Session& s, const std::string& chunk) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "core/session.h"
@@ -30,6 +31,14 @@ RequestOutcome open_request(Session& s, Socket& socket, std::string& buffer,
 // false when every attempt was refused at the host: nothing was fetched, and the page buffer
 // still holds the previous page, which is no page of url.
 bool ophalen(Session& s, const std::string& url);
+
+// The read loop of the page fetch, from the request on: the tag table emptied, then read after
+// read ("Reading (nKb) " and url), each chunk of at most 256 bytes through extract_tags into
+// sourceview, up to 10001 reads, the buffer's capacity, the deadline or a Break. raw, when
+// given, sees every chunk as it came.
+void read_page(Session& s, ByteStream& in, const std::string& url,
+               std::chrono::steady_clock::time_point deadline,
+               const std::function<void(const std::string&)>& raw = nullptr);
 
 // Captures the tag text of one received chunk; updates tag_table, tag_count and tag_capture.
 std::string extract_tags(Session& s, const std::string& chunk);

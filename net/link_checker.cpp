@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "net/address.h"
 #include "net/fetch.h"
+#include "net/web_fetch.h"
 
 namespace wd {
 
@@ -53,17 +54,30 @@ void check_link(Session& s, const std::string& url) {
 
   std::string protocol, host, pad;
   splits_url(url, protocol, host, pad);
-  RequestOutcome outcome = RequestOutcome::host_refused;
-  if (s.Socket2) outcome = open_request(s, *s.Socket2, s.sourceview2, host, pad, false);
-  if (outcome != RequestOutcome::sent) {
+  // Today's web: the answer's status counts too; only a 2xx (after redirects) is reachable.
+  const bool web = s.web_mode;
+  std::unique_ptr<WebTransfer> transfer;
+  std::unique_ptr<ByteStream> body;
+  ByteStream* in = nullptr;
+  if (web) {
+    transfer = open_web_request(s, url, s.sourceview2, false);
+    if (transfer && (transfer->status() < 200 || transfer->status() > 299)) transfer.reset();
+    if (transfer) body = web_body(s, *transfer);
+    in = body.get();
+  } else {
+    RequestOutcome outcome = RequestOutcome::host_refused;
+    if (s.Socket2) outcome = open_request(s, *s.Socket2, s.sourceview2, host, pad, false);
+    if (outcome == RequestOutcome::sent) in = s.Socket2.get();
+  }
+  if (!in) {
     s.link_ok = false;
-    if (s.Socket2) s.Socket2->close_connection();
+    if (!web && s.Socket2) s.Socket2->close_connection();
     s.ProgressBar2.set_value(0);
     s.show(Part::progress);
     return;
   }
 
-  Socket& socket = *s.Socket2;
+  ByteStream& socket = *in;
   net_put(s, kIndicatorReceiving);
   int reads = 0;
   s.check_count = 0;
@@ -108,7 +122,7 @@ void check_link(Session& s, const std::string& url) {
     if (s.link_priority || !s.link_ok) break;
   }
 
-  socket.close_connection();
+  if (!web) s.Socket2->close_connection();
   s.ProgressBar2.set_value(0);
   s.show(Part::progress);
 }

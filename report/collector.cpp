@@ -4,6 +4,7 @@
 #include "core/text.h"
 #include "net/address.h"
 #include "net/fetch.h"
+#include "net/web_fetch.h"
 
 namespace wd {
 
@@ -29,7 +30,8 @@ void set_progress_value(Session& s, double v) {
 
 // Reads the answer into sourceview3 until the server closes, the pass limit, the deadline or a
 // Break.
-void read_page(Session& s, Socket& socket, std::chrono::steady_clock::time_point deadline) {
+void read_page(Session& s, ByteStream& socket, std::chrono::steady_clock::time_point deadline,
+               BaseFinder* base = nullptr) {
   std::string chunk;
   int passes = 0;
   while (!socket.at_end()) {
@@ -37,7 +39,10 @@ void read_page(Session& s, Socket& socket, std::chrono::steady_clock::time_point
     chunk.clear();
     int n = socket.receive_chunk(chunk, kReceiveChunk);
     // A chunk the buffer cannot take is dropped; the page keeps what it had.
-    if (n > 0) buffer_append(s, s.sourceview3, left(chunk, n));
+    if (n > 0) {
+      if (base) base->feed(left(chunk, n));
+      buffer_append(s, s.sourceview3, left(chunk, n));
+    }
     if (passes > kExportReadPasses || s.steady_now() >= deadline) break;
     s.yield();
     if (s.break_requested) break;
@@ -82,6 +87,28 @@ void collect_export_data(Session& s, const std::string& address, ReportWriter& o
   s.current_protocol = protocol;
   s.current_url = address;
   status(s, "Reading export data " + address);
+
+  if (s.web_mode) {
+    // Today's web: the page's links resolve against the address really read.
+    s.page_base.clear();
+    std::unique_ptr<WebTransfer> t = open_web_request(s, address, s.sourceview3, false);
+    if (t) {
+      s.current_url = t->final_url();
+      splits_url(s.current_url, protocol, host, pad);
+      s.current_host = host;
+      s.current_protocol = protocol;
+      net_put(s, kIndicatorReceiving);
+      BaseFinder base;
+      std::unique_ptr<ByteStream> body = web_body(s, *t);
+      read_page(s, *body, deadline, &base);
+      s.page_base = base.base();
+      net_put(s, kIndicatorAtRest);
+      status(s, "Scanning " + address);
+      scan_page(s, address, out);
+    }
+    set_progress_value(s, 0);
+    return;
+  }
 
   Socket* socket = s.Socket3.get();
   if (socket && open_request(s, *socket, s.sourceview3, host, pad, /*for_fetch=*/false) ==

@@ -97,5 +97,56 @@ TEST(ConnectMap, ReadsTheEnvironment) {
   if (old) setenv("WENDREL_CONNECT_TO", saved.c_str(), 1);
 }
 
+// The four-part form names the port of HOST it routes; the three-part form routes port 80, and
+// a "*" rule of three parts every port, so that a map's last rule catches https as well.
+struct PortCase {
+  const char* rules;
+  const char* host;
+  int host_port;
+  int routed_to;  // 0: no rule
+};
+
+class ConnectMapPorts : public ::testing::TestWithParam<PortCase> {};
+
+TEST_P(ConnectMapPorts, RoutesTheNamedPortOfTheHost) {
+  const PortCase& c = GetParam();
+  ConnectMap map;
+  ASSERT_TRUE(map.add_list(c.rules)) << c.rules;
+  auto rule = map.match(c.host, c.host_port);
+  if (c.routed_to == 0) {
+    EXPECT_FALSE(rule) << c.rules << " " << c.host << ":" << c.host_port;
+  } else {
+    ASSERT_TRUE(rule) << c.rules << " " << c.host << ":" << c.host_port;
+    EXPECT_EQ(rule->port, c.routed_to);
+    EXPECT_EQ(rule->addr, "127.0.0.1");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, ConnectMapPorts,
+                         ::testing::Values(PortCase{"h:443:127.0.0.1:8443", "h", 443, 8443},
+                                           PortCase{"h:443:127.0.0.1:8443", "h", 80, 0},
+                                           PortCase{"h:127.0.0.1:8080", "h", 80, 8080},
+                                           PortCase{"h:127.0.0.1:8080", "h", 443, 0},
+                                           PortCase{"h:127.0.0.1:8080,h:443:127.0.0.1:8443", "H",
+                                                    443, 8443},
+                                           PortCase{"h:127.0.0.1:8080,*:127.0.0.1:9", "h", 443, 9},
+                                           PortCase{"*:127.0.0.1:9", "anything", 8443, 9},
+                                           PortCase{"*:443:127.0.0.1:7", "anything", 443, 7},
+                                           PortCase{"*:443:127.0.0.1:7", "anything", 80, 0},
+                                           PortCase{"h:8443:[127.0.0.1]:1234", "h", 8443, 1234}));
+
+TEST(ConnectMap, FourPartRulesAreCheckedLikeThreePartOnes) {
+  for (const char* bad : {"h:0:127.0.0.1:1", "h:70000:127.0.0.1:1", "h:x:127.0.0.1:1",
+                          "h:443:localhost:1", "h:443:127.0.0.1:0", "h:443::1"}) {
+    ConnectMap map;
+    EXPECT_FALSE(map.add(bad)) << bad;
+    EXPECT_TRUE(map.empty()) << bad;
+  }
+  ConnectMap map;
+  ASSERT_TRUE(map.add("v6:443:[::1]:8443"));
+  EXPECT_EQ(map.rules()[0].addr, "::1");
+  EXPECT_EQ(map.rules()[0].host_port, 443);
+}
+
 }  // namespace
 }  // namespace wd

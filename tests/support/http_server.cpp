@@ -137,8 +137,17 @@ bool HttpServer::send_all(int fd, const char* data, size_t size) {
   return sent == size;
 }
 
+// The first line of request is "GET target HTTP/1.x" CR LF.
+bool versioned_request(const std::string& request) {
+  const std::string line = request.substr(0, request.find('\n') + 1);
+  return line.ends_with(" HTTP/1.1\r\n") || line.ends_with(" HTTP/1.0\r\n");
+}
+
 Response HttpServer::response_for(const std::string& request) const {
-  std::string target = request;
+  // The request line alone; of an HTTP/1.x request the target between "GET " and the version.
+  std::string target = request.substr(0, request.find('\n') + 1);
+  const bool versioned = versioned_request(target);
+  if (versioned) target = target.substr(0, target.rfind(' ')) + "\r\n";
   if (target.size() >= 6 && target.compare(0, 4, "GET ") == 0 &&
       target.compare(target.size() - 2, 2, "\r\n") == 0)
     target = target.substr(4, target.size() - 6);
@@ -155,7 +164,9 @@ void HttpServer::serve(int fd) {
     ssize_t n = ::recv(fd, &c, 1, 0);
     if (n == 1) {
       request += c;
-      if (c == '\n') break;
+      // A one-line request ends at its LF; an HTTP/1.x request at the blank line after its
+      // header lines.
+      if (c == '\n' && (!versioned_request(request) || request.ends_with("\r\n\r\n"))) break;
       continue;
     }
     if (n == 0) break;

@@ -10,11 +10,12 @@
 //   ... fetch ...
 //   server.requests();  // {"GET /dir/a.htm\r\n"}: exact bytes, one entry per connection
 //
-// Every accepted connection reads the request up to and including its first LF (or until the
-// client closes, or read_timeout_ms passes), records what it read, picks the response by the
-// request target (the text between "GET " and CR LF; the whole line when it is not of that
-// form) and sends it. After the bytes it closes the connection, unless the response says
-// keep_open: then it stays open, silent, until the server is destroyed.
+// Every accepted connection reads the request up to and including its first LF (an HTTP/1.x
+// request up to the blank line after its header lines; its target is then the text between
+// "GET " and the version), or until the client closes, or read_timeout_ms passes, records what it
+// read, picks the response by the request target (the text between "GET " and CR LF; the whole line
+// when it is not of that form) and sends it. After the bytes it closes the connection, unless the
+// response says keep_open: then it stays open, silent, until the server is destroyed.
 //
 // The destructor stops everything promptly: open connections are closed and every thread is
 // joined, also those that hang or wait between chunks.
@@ -94,6 +95,9 @@ class HttpServer {
   std::vector<int> open_fds_;
   std::thread acceptor_;
 };
+
+// True when the first line of request is "GET target HTTP/1.x" CR LF.
+bool versioned_request(const std::string& request);
 
 // A loopback port on which nothing listens, so that a connection to it is refused.
 int closed_port();

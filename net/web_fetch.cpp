@@ -1,0 +1,249 @@
+#include "net/web_fetch.h"
+
+#include "core/status.h"
+#include "core/text.h"
+#include "net/address.h"
+#include "net/fetch.h"
+#include "net/posix_socket.h"
+#include "net/web_address.h"
+
+namespace wd {
+
+namespace {
+
+// How far into a page its <base> is looked for; a base stands in the head.
+constexpr size_t kBaseSearchBytes = 64 * 1024;
+constexpr size_t kBaseCarry = 512;  // the longest base element looked for across two chunks
+
+int proxy_port(const std::string& text) {
+  int p = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9' || p > 65535) return 80;
+    p = p * 10 + (c - '0');
+  }
+  return (p >= 1 && p <= 65535) ? p : 80;
+}
+
+std::string host_of(const std::string& host_port) {
+  const size_t colon = host_port.rfind(':');
+  return colon == std::string::npos ? host_port : host_port.substr(0, colon);
+}
+
+// Waits ms (a pause between attempts) in slices, serving the event loop; false at a Break.
+bool pause(Session& s, int ms) {
+  const int64_t until = s.now_ms() + ms;
+  while (s.now_ms() < until) {
+    if (s.web) s.web->wait(kWaitSliceMs);
+    s.yield();
+    if (s.break_requested) return false;
+  }
+  return true;
+}
+
+class WebBody : public ByteStream {
+ public:
+  WebBody(Session& s, WebTransfer& t) : s_(s), t_(t) {}
+  bool at_end() override { return t_.done(); }
+  int receive_chunk(std::string& chunk, int max) override {
+    for (;;) {
+      const int n = t_.take(chunk, max);
+      if (n > 0 || t_.done() || !s_.web) return n;
+      s_.web->wait(kWaitSliceMs);
+      const int m = t_.take(chunk, max);
+      if (m > 0 || t_.done()) return m;
+      s_.yield();
+      if (s_.break_requested) return 0;
+    }
+  }
+
+ private:
+  Session& s_;
+  WebTransfer& t_;
+};
+
+}  // namespace
+
+std::string web_host_port(const std::string& url) {
+  const size_t sep = url.find("://");
+  if (sep == std::string::npos) return {};
+  const std::string scheme = lcase(url.substr(0, sep));
+  if (scheme != "http" && scheme != "https") return {};
+  std::string authority = url.substr(sep + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  const size_t at = authority.rfind('@');
+  if (at != std::string::npos) authority.erase(0, at + 1);
+  std::string host, port;
+  if (!authority.empty() && authority[0] == '[') {
+    const size_t close = authority.find(']');
+    host = authority.substr(0, close == std::string::npos ? std::string::npos : close + 1);
+    if (close != std::string::npos && close + 1 < authority.size() && authority[close + 1] == ':')
+      port = authority.substr(close + 2);
+  } else {
+    const size_t colon = authority.find(':');
+    host = authority.substr(0, colon);
+    if (colon != std::string::npos) port = authority.substr(colon + 1);
+  }
+  if (port.empty()) port = scheme == "https" ? "443" : "80";
+  return lcase(host) + ":" + port;
+}
+
+std::string web_status_key(const std::string& url) {
+  std::string key = url;
+  if (!key.empty()) key[0] = lower_char(key[0]);
+  return key;
+}
+
+void web_run_begins(Session& s) { s.web_failed_connections.clear(); }
+
+std::unique_ptr<WebTransfer> open_web_request(Session& s, const std::string& url,
+                                              std::string& buffer, bool for_fetch, bool* emptied) {
+  const std::string key = web_host_port(url);
+  const std::string host = host_of(key);
+  WebRequest request;
+  request.url = url;
+  if (!s.Textbox_proxyserver.empty()) {
+    request.proxy_host = s.Textbox_proxyserver;
+    request.proxy_port = proxy_port(s.Textbox_proxyport);
+  }
+  for (int attempt = 1; attempt <= kWebAttempts; ++attempt) {
+    if (!key.empty() && s.web_failed_connections[key] >= kWebHostFailures) {
+      status(s, "Not tried again: " + host + " did not answer twice in this run");
+      return nullptr;
+    }
+    if (!s.web) return nullptr;
+    buffer.clear();
+    if (emptied) *emptied = true;
+    s.show(Part::page_buffers);
+    if (for_fetch) {
+      s.tag_capture = true;
+      status(s, "Connecting " + (request.proxy_host.empty() ? host : request.proxy_host));
+    }
+    std::unique_ptr<WebTransfer> t = s.web->start(request);
+    while (!t->head_done()) {
+      s.web->wait(kWaitSliceMs);
+      if (t->head_done()) break;
+      s.yield();
+      if (s.break_requested) return nullptr;
+    }
+    if (t->status() > 0) s.web_status[web_status_key(url)] = t->status();
+    const std::string hop_key = web_host_port(t->final_url());
+    const std::string hop_host = host_of(hop_key);
+    switch (t->failure()) {
+      case WebFailure::none:
+      case WebFailure::broken:
+        if (t->status() >= 500 && attempt < kWebAttempts) {
+          status(s, "Server error " + std::to_string(t->status()) + " from " + hop_host +
+                        ", trying again");
+          t.reset();
+          if (!pause(s, kWebPauseMs * attempt)) return nullptr;
+          continue;
+        }
+        return t;
+      case WebFailure::certificate:
+        status(s, "Certificate not trusted: " + hop_host + " (" + t->failure_text() + ")");
+        return nullptr;
+      case WebFailure::redirect:
+      case WebFailure::address:
+        status(s, "Not followed: " + t->failure_text());
+        return nullptr;
+      case WebFailure::connect:
+      case WebFailure::stalled:
+        status(s, "Not connected: " + hop_host + " (" + t->failure_text() + ")");
+        if (!hop_key.empty()) ++s.web_failed_connections[hop_key];
+        t.reset();
+        if (attempt < kWebAttempts && s.web_failed_connections[hop_key] < kWebHostFailures &&
+            !pause(s, kWebPauseMs * attempt))
+          return nullptr;
+        continue;
+    }
+  }
+  return nullptr;
+}
+
+std::unique_ptr<ByteStream> web_body(Session& s, WebTransfer& transfer) {
+  return std::make_unique<WebBody>(s, transfer);
+}
+
+bool ophalen_web(Session& s, const std::string& url) {
+  const auto deadline = s.steady_now() + kPageFetchTime;
+  std::string protocol, host, pad;
+  splits_url(url, protocol, host, pad);
+  s.current_host = host;
+  s.current_protocol = protocol;
+  s.current_url = url;
+  s.page_base.clear();
+
+  bool emptied = false;
+  std::unique_ptr<WebTransfer> t = open_web_request(s, url, s.sourceview, true, &emptied);
+  if (t) {
+    // The page is the one really read: its relative links resolve against the last redirect.
+    s.current_url = t->final_url();
+    splits_url(s.current_url, protocol, host, pad);
+    s.current_host = host;
+    s.current_protocol = protocol;
+    status(s, "Request " + url);
+    net_put(s, kIndicatorReceiving);
+    BaseFinder base;
+    std::unique_ptr<ByteStream> body = web_body(s, *t);
+    read_page(s, *body, url, deadline, [&](const std::string& chunk) { base.feed(chunk); });
+    s.page_base = base.base();
+    if (t->failure() == WebFailure::stalled)
+      status(s, "Not connected: " + host + " (" + t->failure_text() + ")");
+  }
+
+  status(s, "Disconnecting " + host);
+  net_put(s, kIndicatorAtRest);
+  status(s, kPageLoaded);
+  return emptied;
+}
+
+void BaseFinder::feed(const std::string& chunk) {
+  if (over_) return;
+  std::string text = carry_ + chunk;
+  seen_ += chunk.size();
+  const std::string lc = lcase(text);
+  for (size_t at = lc.find("<base"); at != std::string::npos; at = lc.find("<base", at + 1)) {
+    const size_t end = lc.find('>', at);
+    if (end == std::string::npos) {
+      // The element goes on in the next chunk.
+      carry_ = text.substr(at, kBaseCarry);
+      if (carry_.size() >= kBaseCarry) over_ = true;
+      return;
+    }
+    const char after = at + 5 < lc.size() ? lc[at + 5] : '>';
+    if (after != ' ' && after != '\t' && after != '\n' && after != '\r' && after != '/' &&
+        after != '>')
+      continue;  // <basefont> and the like
+    // href="..." within the element, after a blank.
+    for (size_t h = lc.find("href", at + 5); h != std::string::npos && h < end;
+         h = lc.find("href", h + 4)) {
+      const char before = lc[h - 1];
+      if (before != ' ' && before != '\t' && before != '\n' && before != '\r') continue;
+      size_t v = h + 4;
+      while (v < end && (lc[v] == ' ' || lc[v] == '\t' || lc[v] == '\n' || lc[v] == '\r')) ++v;
+      if (v >= end || lc[v] != '=') continue;
+      ++v;
+      while (v < end && (lc[v] == ' ' || lc[v] == '\t' || lc[v] == '\n' || lc[v] == '\r')) ++v;
+      std::string value = text.substr(v, end - v + 1);
+      // The value as an attribute holds it: quoted, or up to a blank or ">".
+      if (!value.empty() && (value[0] == '"' || value[0] == '\'')) {
+        const size_t close = value.find(value[0], 1);
+        value = value.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+      } else {
+        value = value.substr(0, value.find_first_of(" \t\n\r>"));
+      }
+      base_ = decode_references(value);
+      over_ = true;
+      return;
+    }
+  }
+  const size_t head_end = lc.find("</head");
+  if (head_end != std::string::npos || lc.find("<body") != std::string::npos ||
+      seen_ > kBaseSearchBytes) {
+    over_ = true;
+    return;
+  }
+  carry_ = text.size() > 8 ? text.substr(text.size() - 8) : text;  // a "<base" cut in two
+}
+
+}  // namespace wd

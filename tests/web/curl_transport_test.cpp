@@ -1,0 +1,282 @@
+// The libcurl transport against loopback servers that answer HTTP/1.1 with canned bytes: what
+// is asked (request line, Host, User-Agent, proxy), what is handed out (the decoded body only,
+// in bounded pieces), where each hop goes (the connect map, redirects) and how it fails.
+#include "web/curl_transport.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "support/http_server.h"
+
+namespace wd {
+namespace {
+
+using test::HttpServer;
+using test::Response;
+
+std::string http_answer(const std::string& status, const std::string& headers,
+                        const std::string& body) {
+  return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n" + headers + "\r\n" + body;
+}
+
+Response answer(const std::string& status, const std::string& body,
+                const std::string& headers = "") {
+  Response r;
+  r.bytes = http_answer(status, headers, body);
+  return r;
+}
+
+// A page of 1634 bytes and its gzip form.
+const std::string kPlain = "<html><a href=\"a.htm\">A</a>" + [] {
+  std::string s;
+  for (int i = 0; i < 200; ++i) s += "<b>x</b>";
+  return s;
+}() + "</html>";
+const std::string kGzip(
+    "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\xb3\xc9\x28\xc9\xcd\xb1\xb3\x49\x54\xc8\x28\x4a\x4d"
+    "\xb3\x55\x4a\xd4\x03\xf2\x95\xec\x1c\x6d\xf4\x13\xed\x6c\x92\xec\x2a\x6c\xf4\x93\x46\xe9\x51"
+    "\x7a\x94\x1e\xa5\x47\xe9\x51\x9a\x34\x5a\x1f\x5c\xb7\x00\x00\x0a\xfc\xe4\x71\x62\x06\x00\x00",
+    69);
+
+struct Read {
+  std::string body;
+  size_t largest_piece = 0;
+};
+
+class Transport : public ::testing::Test {
+ protected:
+  void route(const std::string& rule) { ASSERT_TRUE(map_.add(rule)) << rule; }
+  WebTransport& transport() {
+    if (!transport_) {
+      map_.add(test::closed_rule());
+      transport_ = make_curl_transport(map_, settings_);
+    }
+    return *transport_;
+  }
+  std::unique_ptr<WebTransfer> start(const std::string& url, const std::string& proxy = "",
+                                     int proxy_port = 80) {
+    WebRequest r;
+    r.url = url;
+    r.proxy_host = proxy;
+    r.proxy_port = proxy_port;
+    return transport().start(r);
+  }
+  // Drives the transfer to its end, taking at most max bytes at a time.
+  Read read_all(WebTransfer& t, int max = 256) {
+    Read r;
+    std::string piece;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!t.done() && std::chrono::steady_clock::now() < until) {
+      int n = t.take(piece, max);
+      if (n > 0) {
+        r.body += piece;
+        r.largest_piece = std::max(r.largest_piece, piece.size());
+        continue;
+      }
+      transport().wait(10);
+    }
+    return r;
+  }
+
+  ConnectMap map_;
+  WebSettings settings_;
+  std::unique_ptr<WebTransport> transport_;
+};
+
+TEST_F(Transport, AsksWithHostAndUserAgentAndHandsOutTheBodyOnly) {
+  HttpServer server;
+  server.set_page("/dir/a.htm", answer("200 OK", "<a href=x.htm>"));
+  route("site.test:127.0.0.1:" + std::to_string(server.port()));
+  auto t = start("http://site.test/dir/a.htm");
+  Read r = read_all(*t);
+  EXPECT_EQ(t->failure(), WebFailure::none);
+  EXPECT_EQ(t->status(), 200);
+  EXPECT_EQ(r.body, "<a href=x.htm>");
+  EXPECT_EQ(t->final_url(), "http://site.test/dir/a.htm");
+  ASSERT_EQ(server.requests().size(), 1u);
+  const std::string request = server.requests()[0];
+  EXPECT_TRUE(request.starts_with("GET /dir/a.htm HTTP/1.1\r\n")) << request;
+  EXPECT_NE(request.find("\r\nHost: site.test\r\n"), std::string::npos) << request;
+  EXPECT_NE(request.find("\r\nUser-Agent: Wendrel/1.24 (+http://www.example.org/wendrel/)\r\n"),
+            std::string::npos)
+      << request;
+  EXPECT_NE(request.find("\r\nAccept-Encoding: "), std::string::npos) << request;
+}
+
+TEST_F(Transport, DecodesChunkedGzipAndNeverHandsOutMoreThanAsked) {
+  HttpServer server;
+  std::string chunked;
+  for (size_t at = 0; at < kGzip.size(); at += 10) {
+    const std::string part = kGzip.substr(at, 10);
+    char size[8];
+    std::snprintf(size, sizeof size, "%zx", part.size());
+    chunked += std::string(size) + "\r\n" + part + "\r\n";
+  }
+  chunked += "0\r\n\r\n";
+  Response r;
+  r.bytes =
+      "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n"
+      "Connection: close\r\n\r\n" +
+      chunked;
+  r.chunk_size = 7;  // the answer arrives in small pieces, split anywhere
+  server.set_default(r);
+  route("site.test:127.0.0.1:" + std::to_string(server.port()));
+  auto t = start("http://site.test/");
+  Read got = read_all(*t, 100);
+  EXPECT_EQ(t->failure(), WebFailure::none);
+  EXPECT_EQ(got.body, kPlain);
+  EXPECT_LE(got.largest_piece, 100u);
+}
+
+TEST_F(Transport, HoldsABoundedPartOfTheBodyWhileNothingIsTaken) {
+  HttpServer server;
+  std::string big;
+  for (int i = 0; big.size() < 24u * 1024 * 1024; ++i) big += "line " + std::to_string(i) + "\n";
+  server.set_default(answer("200 OK", big));
+  route("big.test:127.0.0.1:" + std::to_string(server.port()));
+  auto t = start("http://big.test/");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+  while (std::chrono::steady_clock::now() < until) transport().wait(10);
+  EXPECT_GT(t->held(), 0u);
+  EXPECT_LE(t->held(), kWebBufferBound + CURL_MAX_WRITE_SIZE);
+  Read r = read_all(*t, 4096);
+  EXPECT_EQ(t->failure(), WebFailure::none);
+  EXPECT_TRUE(r.body == big) << "read " << r.body.size() << " of " << big.size();
+}
+
+TEST_F(Transport, FollowsRedirectsHopByHopThroughTheMap) {
+  HttpServer first, second;
+  second.read_timeout_ms = 200;  // a TLS hello has no line end
+  first.set_page("/old", answer("301 Moved Permanently", "moved body",
+                                "Location: https://other.test:8443/new/page.htm\r\n"));
+  first.set_page("/rel", answer("302 Found", "", "Location: ../x/y.htm?q=1\r\n"));
+  first.set_page("/x/y.htm?q=1", answer("200 OK", "relative target"));
+  second.set_page("/new/page.htm", answer("200 OK", "second"));
+  route("one.test:127.0.0.1:" + std::to_string(first.port()));
+  // An https hop to a plain server fails the TLS handshake: that proves where it went. The
+  // plain case goes to the second server by its own rule.
+  route("other.test:8443:127.0.0.1:" + std::to_string(second.port()));
+  {
+    auto t = start("http://one.test/rel");
+    Read r = read_all(*t);
+    EXPECT_EQ(t->failure(), WebFailure::none);
+    EXPECT_EQ(t->status(), 200);
+    EXPECT_EQ(t->final_url(), "http://one.test/x/y.htm?q=1");
+    EXPECT_EQ(r.body, "relative target");
+  }
+  {
+    auto t = start("http://one.test/old");
+    Read r = read_all(*t);
+    EXPECT_EQ(t->final_url(), "https://other.test:8443/new/page.htm");
+    EXPECT_EQ(r.body, "");  // the redirect's own body is never handed out
+    EXPECT_NE(t->failure(), WebFailure::none);
+    ASSERT_GE(second.requests().size(), 1u);  // the TLS hello reached the routed port
+  }
+}
+
+TEST_F(Transport, RefusesTooManyRedirectsAndOtherSchemes) {
+  HttpServer server;
+  for (int i = 0; i < 12; ++i)
+    server.set_page("/r" + std::to_string(i),
+                    answer("302 Found", "", "Location: /r" + std::to_string(i + 1) + "\r\n"));
+  server.set_page("/r11", answer("200 OK", "too far"));
+  server.set_page("/ftp", answer("301 Moved", "", "Location: ftp://files.test/x\r\n"));
+  route("r.test:127.0.0.1:" + std::to_string(server.port()));
+  {
+    auto t = start("http://r.test/r0");  // r0 .. r11: eleven redirects
+    Read r = read_all(*t);
+    EXPECT_EQ(t->failure(), WebFailure::redirect);
+    EXPECT_EQ(r.body, "");
+  }
+  {
+    auto t = start("http://r.test/r1");  // r1 .. r11: ten redirects
+    Read r = read_all(*t);
+    EXPECT_EQ(t->failure(), WebFailure::none);
+    EXPECT_EQ(r.body, "too far");
+  }
+  {
+    auto t = start("http://r.test/ftp");
+    read_all(*t);
+    EXPECT_EQ(t->failure(), WebFailure::redirect);
+  }
+}
+
+TEST_F(Transport, AnUnroutedHostMeetsTheMapsLastRuleOnEveryPort) {
+  // The map ends in the rule to the closed port: https to a host nobody routed is refused
+  // there, never looked up.
+  for (const char* url : {"http://nowhere.test/", "https://nowhere.test/",
+                          "https://nowhere.test:8443/", "http://www.example.com:81/"}) {
+    auto t = start(url);
+    read_all(*t);
+    EXPECT_EQ(t->failure(), WebFailure::connect) << url;
+    EXPECT_EQ(t->status(), 0) << url;
+  }
+}
+
+TEST_F(Transport, StatusOfAnErrorAnswerIsKeptWithItsBody) {
+  HttpServer server;
+  server.set_page("/gone", answer("404 Not Found", "<title>404 Not Found</title>"));
+  server.set_page("/down", answer("503 Service Unavailable", "busy"));
+  route("e.test:127.0.0.1:" + std::to_string(server.port()));
+  for (auto [path, code, body] : {std::tuple{"/gone", 404, "<title>404 Not Found</title>"},
+                                  std::tuple{"/down", 503, "busy"}}) {
+    auto t = start(std::string("http://e.test") + path);
+    Read r = read_all(*t);
+    EXPECT_EQ(t->failure(), WebFailure::none) << path;
+    EXPECT_EQ(t->status(), code) << path;
+    EXPECT_EQ(r.body, body) << path;
+  }
+}
+
+TEST_F(Transport, TheProxyBoxesChooseTheProxyAndEmptyBoxesMeanNone) {
+  HttpServer proxy, site;
+  proxy.set_default(answer("200 OK", "from the proxy"));
+  site.set_default(answer("200 OK", "from the site"));
+  route("proxy.test:8080:127.0.0.1:" + std::to_string(proxy.port()));
+  route("site.test:127.0.0.1:" + std::to_string(site.port()));
+  {
+    auto t = start("http://site.test/p.htm", "proxy.test", 8080);
+    EXPECT_EQ(read_all(*t).body, "from the proxy");
+    ASSERT_EQ(proxy.requests().size(), 1u);
+    EXPECT_TRUE(proxy.requests()[0].starts_with("GET http://site.test/p.htm HTTP/1.1\r\n"))
+        << proxy.requests()[0];
+  }
+  // The environment names a proxy; with the boxes empty it is not used.
+  const std::string env_proxy = "http://127.0.0.1:" + std::to_string(proxy.port());
+  setenv("http_proxy", env_proxy.c_str(), 1);
+  setenv("HTTP_PROXY", env_proxy.c_str(), 1);
+  setenv("ALL_PROXY", env_proxy.c_str(), 1);
+  auto t = start("http://site.test/q.htm");
+  const std::string body = read_all(*t).body;
+  unsetenv("http_proxy");
+  unsetenv("HTTP_PROXY");
+  unsetenv("ALL_PROXY");
+  EXPECT_EQ(body, "from the site");
+  EXPECT_EQ(proxy.requests().size(), 1u);
+}
+
+TEST_F(Transport, ASilentServerStallsAfterItsTimeout) {
+  HttpServer server;
+  server.set_default(Response::hang());
+  route("quiet.test:127.0.0.1:" + std::to_string(server.port()));
+  settings_.stall_ms = 300;
+  const auto began = std::chrono::steady_clock::now();
+  auto t = start("http://quiet.test/");
+  read_all(*t);
+  const auto took = std::chrono::steady_clock::now() - began;
+  EXPECT_EQ(t->failure(), WebFailure::stalled);
+  EXPECT_LT(took, std::chrono::seconds(5));
+  EXPECT_GE(took, std::chrono::milliseconds(300));
+}
+
+TEST(WebUserAgent, NamesTheProgramAndItsHome) {
+  EXPECT_EQ(web_user_agent(), "Wendrel/1.24 (+http://www.example.org/wendrel/)");
+}
+
+}  // namespace
+}  // namespace wd
