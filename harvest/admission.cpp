@@ -86,19 +86,13 @@ bool host_is_numeric(const std::string& host) {
 void admit_link(Session& s, std::string_view link_text) {
   std::string address = resolve_link(s, std::string(link_text));
   // Today's web: a link that is no page (javascript:, mailto: and the like) resolves to nothing
-  // and is not admitted; nor is a file on disk named by a page read over the web, so that a
-  // remote page never makes the program read the user's own files.
+  // and is not admitted.
   if (s.web_mode && address.empty()) return;
   std::string protocol, host, pad;
   splits_url(address, protocol, host, pad);
   const std::string lc = lcase(address);
 
   s.link_priority = false;
-
-  if (s.web_mode && starts_with(lc, "file://") && lcase(s.current_protocol) != "file://") {
-    enter_link(s, address, false);
-    return;
-  }
 
   // A link that leaves the host is neither counted nor tested.
   if (s.Checkbox_stayhost && lcase(host) != lcase(s.current_host)) {

@@ -1,5 +1,7 @@
 #include "net/web_fetch.h"
 
+#include <algorithm>
+
 #include "core/status.h"
 #include "core/text.h"
 #include "net/address.h"
@@ -202,7 +204,9 @@ void BaseFinder::feed(const std::string& chunk) {
   std::string text = carry_ + chunk;
   seen_ += chunk.size();
   const std::string lc = lcase(text);
-  for (size_t at = lc.find("<base"); at != std::string::npos; at = lc.find("<base", at + 1)) {
+  // A base element counts only in the head.
+  const size_t head_end = std::min(lc.find("</head"), lc.find("<body"));
+  for (size_t at = lc.find("<base"); at < head_end; at = lc.find("<base", at + 1)) {
     const size_t end = lc.find('>', at);
     if (end == std::string::npos) {
       // The element goes on in the next chunk.
@@ -237,9 +241,7 @@ void BaseFinder::feed(const std::string& chunk) {
       return;
     }
   }
-  const size_t head_end = lc.find("</head");
-  if (head_end != std::string::npos || lc.find("<body") != std::string::npos ||
-      seen_ > kBaseSearchBytes) {
+  if (head_end != std::string::npos || seen_ > kBaseSearchBytes) {
     over_ = true;
     return;
   }

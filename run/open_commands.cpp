@@ -5,6 +5,7 @@
 #include "net/address.h"
 #include "net/fetch.h"
 #include "net/local_pages.h"
+#include "net/web_fetch.h"
 #include "run/run.h"
 
 namespace wd {
@@ -19,19 +20,23 @@ void open_web_address(Session& s, const std::string& address) {
   status(s, "Loading html-page from internet");
   busy(s, true);
   s.export_text = address;
+  web_run_begins(s);
   {
     // The fetch yields; a Search given from there (a Sort shows the commands again) would
     // fetch over Socket1 while this fetch is still reading.
     RunGuard running(s);
     ophalen(s, address);
   }
-  std::string protocol, host, pad;
-  splits_url(address, protocol, host, pad);
-  s.current_host = host;
-  s.current_protocol = protocol;
-  s.current_url = address;
+  // Today's web keeps the address the fetch really read (the last redirect's).
+  if (!s.web_mode || starts_with(lcase(address), "file://")) {
+    std::string protocol, host, pad;
+    splits_url(address, protocol, host, pad);
+    s.current_host = host;
+    s.current_protocol = protocol;
+    s.current_url = address;
+  }
   busy(s, false);
-  search_command(s);
+  search_command(s, /*fresh_run=*/false);
 }
 
 bool open_work_file(Session& s, const std::string& folder, const std::string& file_name) {

@@ -10,6 +10,7 @@
 #include "engines/results_scanner.h"
 #include "harvest/page_scanner.h"
 #include "net/fetch.h"
+#include "net/web_fetch.h"
 #include "run/fase2.h"
 
 namespace wd {
@@ -139,9 +140,10 @@ bool multi_text_left(const Session& s) {
 
 }  // namespace
 
-bool search_command(Session& s) {
+bool search_command(Session& s, bool fresh_run) {
   if (s.run_in_progress) return false;
   RunGuard guard(s);
+  if (fresh_run) web_run_begins(s);
   s.break_requested = false;
   s.multi_running = false;
   run_search(s);
@@ -151,6 +153,7 @@ bool search_command(Session& s) {
 bool multi_command(Session& s) {
   if (s.run_in_progress) return false;
   RunGuard guard(s);
+  web_run_begins(s);
   for (std::string& box : s.Textbox_multisearch) {
     if (box.empty()) continue;
     s.textbox_search_text = box;

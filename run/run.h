@@ -20,7 +20,9 @@ class RunGuard {
 
 // Search (the button, Enter in the search box, the Open dialog, the wizard). false when refused
 // because a run is already going.
-bool search_command(Session& s);
+// fresh_run: a new run, in which today's web tries again every host that failed; false when it
+// goes on from the Open dialog's fetch.
+bool search_command(Session& s, bool fresh_run = true);
 // Multi: one run per multi-search text, then a final run without search text. false when refused.
 bool multi_command(Session& s);
 // Break: "Break requested .........", then break_requested.

@@ -16,6 +16,7 @@ namespace wd {
 namespace {
 
 constexpr const char* kOutputFolder = "output";
+constexpr const char* kWebKey = "web";  // today's web: "True" or "False"
 
 struct OptionKey {
   const char* key;
@@ -189,6 +190,8 @@ bool start_up(Session& s) {
     load_list(*s.settings, "prio", "a_prio", s.List1, s.List1_count_unread);
     load_list(*s.settings, "not", "a_not", s.List2, s.List2_count_unread);
     for (const OptionKey& o : kOptions) s.*(o.box) = s.settings->read("option", o.key);
+    // Today's web is on only when the store says "True"; a missing key is the specified mode.
+    s.web_mode = read_truth(s.settings->read("option", kWebKey)).value_or(false);
   }
   s.show(Part::lists);
   s.show(Part::options);
@@ -202,6 +205,7 @@ bool save_options(Session& s) {
   SettingsStore& store = *s.settings;
   store.delete_section("option");
   for (const OptionKey& o : kOptions) store.write("option", o.key, s.*(o.box));
+  store.write("option", kWebKey, truth(s.web_mode));
   save_list(store, "prio", "a_prio", s.List1, s.List1_count_unread);
   save_list(store, "not", "a_not", s.List2, s.List2_count_unread);
   save_engine_flags(s);

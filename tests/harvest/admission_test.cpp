@@ -464,5 +464,36 @@ TEST_F(AdmissionWithCheck, WithTextSearchThePriorityComesFromThePageAlone) {
   EXPECT_EQ(skipped(), std::vector<std::string>{"http://c.example/bad.htm"});
 }
 
+// Today's web: links that are no page go nowhere, a file named by a page read over the web goes
+// to the skipped table, and the rest of the chain is the same (the host limit counts the host
+// without its port).
+TEST_F(Admission, TodaysWebAdmitsPagesOnlyAndNoFileFromARemotePage) {
+  s.web_mode = true;
+  s.current_url = "https://start.example:8443/dir/index.htm";
+  s.current_protocol = "https://";
+  s.current_host = "start.example";
+  s.textbox_maxhost = "3";  // the third link of the host is over the limit
+  admit_all({"\"javascript:void(0)\"", "mailto:me@start.example", "tel:123", "data:text/html,x",
+             "\"a.htm#top\"", "'/b.htm'", "file:///etc/passwd>", "//start.example:8443/c.htm"});
+  EXPECT_EQ(selected(), (std::vector<std::string>{"https://start.example:8443/dir/a.htm",
+                                                  "https://start.example:8443/b.htm"}));
+  EXPECT_EQ(skipped(),
+            (std::vector<std::string>{"file:///etc/passwd", "https://start.example:8443/c.htm"}));
+  ASSERT_EQ(s.host_count, 1);
+  EXPECT_EQ(s.host_table[1], "start.example");
+  EXPECT_EQ(s.host_hits[1], "3");
+}
+
+TEST_F(Admission, TodaysWebKeepsTheFileLinksOfAPageFromDisk) {
+  s.web_mode = true;
+  s.current_url = "file:///home/u/links.htm";
+  s.current_protocol = "file://";
+  s.current_host = "/home/u/";
+  admit_all({"file:///home/u/other.htm", "next.htm"});
+  EXPECT_EQ(selected(),
+            (std::vector<std::string>{"file:///home/u/other.htm", "file:///home/u/next.htm"}));
+  EXPECT_TRUE(skipped().empty());
+}
+
 }  // namespace
 }  // namespace wd

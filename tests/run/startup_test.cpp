@@ -167,6 +167,28 @@ TEST_F(StartUp, SaveDropsOptionKeysThatAreNoLongerOurs) {
   EXPECT_EQ(store_.read("option", "port"), "8080");
 }
 
+TEST_F(StartUp, TodaysWebIsOnOnlyWhenTheStoreSaysTrueAndSaveWritesIt) {
+  {
+    auto s = start();
+    EXPECT_FALSE(s->web_mode);  // missing: the specified mode
+    s->web_mode = true;
+    save_options(*s);
+    EXPECT_EQ(store_.read("option", "web"), "True");
+  }
+  EXPECT_TRUE(start()->web_mode);
+  // Read as every stored flag is read; what cannot be read is off.
+  for (auto [stored, on] : {std::pair{"False", false}, std::pair{"", false},
+                            std::pair{"yes", false}, std::pair{"TRUE", true}}) {
+    store_.write("option", "web", stored);
+    EXPECT_EQ(start()->web_mode, on) << stored;
+  }
+  auto s = start();
+  s->web_mode = false;
+  save_options(*s);
+  EXPECT_EQ(store_.read("option", "web"), "False");
+  EXPECT_FALSE(start()->web_mode);
+}
+
 TEST_F(StartUp, ACountThatIsNoWholeNumberGivesAnEmptyList) {
   const char* counts[] = {"abc", "", "-3", "1e9"};
   for (const char* count : counts) {
