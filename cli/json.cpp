@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/numbers.h"
+#include "net/web_fetch.h"
 
 namespace wd::cli {
 
@@ -42,14 +43,21 @@ std::string escaped_byte(unsigned char b) {
   return buf;
 }
 
-void add_table(std::string& out, const char* key, const ListBox& table) {
+// With today's web each link also says the last HTTP status seen for it (null: none).
+void add_table(std::string& out, const char* key, const ListBox& table, const Session& s) {
   out += "  \"";
   out += key;
   out += "\": [";
   for (int i = 0; i < table.count(); ++i) {
     out += i ? ",\n    " : "\n    ";
     out += "{\"url\": " + json_string(table.text(i)) +
-           ", \"priority\": " + (table.checked(i) ? "true" : "false") + "}";
+           ", \"priority\": " + (table.checked(i) ? "true" : "false");
+    if (s.web_mode) {
+      auto it = s.web_status.find(web_status_key(table.text(i)));
+      out += ", \"status\": " +
+             (it == s.web_status.end() ? std::string("null") : std::to_string(it->second));
+    }
+    out += "}";
   }
   out += table.count() ? "\n  ],\n" : "],\n";
 }
@@ -95,8 +103,8 @@ std::string json_string(const std::string& bytes) {
 
 std::string tables_json(const Session& s, const std::string& report) {
   std::string out = "{\n";
-  add_table(out, "selected", s.listbox_links);
-  add_table(out, "skipped", s.listbox_skipped);
+  add_table(out, "selected", s.listbox_links, s);
+  add_table(out, "skipped", s.listbox_skipped, s);
   out += "  \"pages_count\": " + std::to_string(s.pages_count) + ",\n";
   out += "  \"links_count\": " + std::to_string(s.links_count) + ",\n";
   out += "  \"skipped_count\": " + std::to_string(s.skipped_count) + ",\n";
@@ -111,6 +119,7 @@ std::string tables_json(const Session& s, const std::string& report) {
         "{\"host\": " + json_string(s.host_table[k]) + ", \"hits\": " + std::to_string(hits) + "}";
   }
   out += hosts ? "\n  ],\n" : "],\n";
+  out += std::string("  \"web\": ") + (s.web_mode ? "true" : "false") + ",\n";
   out += "  \"status\": " + json_string(s.textbox_status) + ",\n";
   out += "  \"report\": " + (report.empty() ? std::string("null") : json_string(report)) + "\n";
   out += "}\n";

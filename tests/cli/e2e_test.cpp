@@ -84,6 +84,7 @@ std::string document(const Entries& selected, const Entries& skipped, int pages,
          "  \"links_count\": " + std::to_string(selected.size()) + ",\n" +
          "  \"skipped_count\": " + std::to_string(skipped.size()) + ",\n" + "  \"hosts\": [\n" +
          host_rows + "  ],\n" +
+         "  \"web\": false,\n"
          "  \"status\": \"Ready\",\n"
          "  \"report\": null\n"
          "}\n";
@@ -220,6 +221,7 @@ TEST_F(EndToEnd, ReadLoadsAWorkFileOfLinksFromItsFolder) {
                                "    {\"host\": \"site-b.test\", \"hits\": 1},\n"
                                "    {\"host\": \"skipme.test\", \"hits\": 1}\n"
                                "  ],\n"
+                               "  \"web\": false,\n"
                                "  \"status\": \"Ready\",\n"
                                "  \"report\": null\n"
                                "}\n";

@@ -68,6 +68,7 @@ TEST(TablesJson, WritesTheTablesCountersHostsStatusAndReportInOrder) {
             "    {\"host\": \"h\", \"hits\": 7},\n"
             "    {\"host\": \"X\", \"hits\": 40000}\n"
             "  ],\n"
+            "  \"web\": false,\n"
             "  \"status\": \"Ready\",\n"
             "  \"report\": \"output/a.htm\"\n"
             "}\n");
@@ -84,9 +85,31 @@ TEST(TablesJson, EmptyTablesAndNoReport) {
             "  \"links_count\": 0,\n"
             "  \"skipped_count\": 0,\n"
             "  \"hosts\": [],\n"
+            "  \"web\": false,\n"
             "  \"status\": \"Break requested .........\",\n"
             "  \"report\": null\n"
             "}\n");
+}
+
+TEST(TablesJson, TodaysWebGivesEachLinkItsLastStatus) {
+  Session s;
+  s.web_mode = true;
+  table_append(s, Table::links, "Https://h/a.htm", false, true);  // scanned: the mark is no part
+  table_append(s, Table::links, "https://h/never.htm", false, true);
+  table_append(s, Table::skipped, "https://h/gone.htm", false, true);
+  s.web_status["https://h/a.htm"] = 200;
+  s.web_status["https://h/gone.htm"] = 404;
+  const std::string json = tables_json(s, "");
+  EXPECT_NE(json.find("{\"url\": \"Https://h/a.htm\", \"priority\": false, \"status\": 200}"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("{\"url\": \"https://h/never.htm\", \"priority\": false, \"status\": null}"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("{\"url\": \"https://h/gone.htm\", \"priority\": false, \"status\": 404}"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\n  \"web\": true,\n"), std::string::npos) << json;
 }
 
 }  // namespace
