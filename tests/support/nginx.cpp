@@ -80,7 +80,14 @@ std::string worker_user_line() {
   return std::string("user ") + user + (group ? std::string(" ") + group : "") + ";\n";
 }
 
-std::string config(const std::string& dir, const std::string& docroot, int port) {
+std::string replaced(std::string text, const std::string& what, const std::string& with) {
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+    text.replace(at, what.size(), with);
+  return text;
+}
+
+std::string config(const std::string& dir, const std::string& docroot, int port,
+                   const std::string& extra) {
   std::ostringstream c;
   c << "daemon off;\n"
     << "master_process on;\n"
@@ -104,7 +111,7 @@ std::string config(const std::string& dir, const std::string& docroot, int port)
     << "    root " << docroot << ";\n"
     << "    index index.htm index.html;\n"
     << "  }\n"
-    << "}\n";
+    << extra << "}\n";
   return c.str();
 }
 
@@ -145,6 +152,19 @@ Nginx::Nginx() : own_docroot_(true) {
   start();
 }
 
+Nginx::Nginx(NginxServers servers) : own_docroot_(true), servers_(std::move(servers)) {
+  dir_ = make_temp_dir("wendrel-nginx");
+  docroot_ = dir_ + "/site";
+  fs::create_directories(docroot_);
+  chmod(docroot_.c_str(), 0755);
+  for (const auto& [name, bytes] : servers_.files) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    chmod(path.c_str(), 0644);
+  }
+  start();
+}
+
 Nginx::Nginx(const std::string& docroot) : docroot_(fs::absolute(docroot).string()) {
   dir_ = make_temp_dir("wendrel-nginx");
   make_world_readable(docroot_);
@@ -166,8 +186,15 @@ void Nginx::start() {
   for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
     port_ = free_loopback_port();
     if (port_ == 0) continue;
+    extra_.clear();
+    std::string extra = servers_.blocks;
+    for (int n = 0; n < servers_.ports; ++n) {
+      extra_.push_back(free_loopback_port());
+      extra = replaced(extra, "@PORT" + std::to_string(n) + "@", std::to_string(extra_.back()));
+    }
+    extra = replaced(replaced(extra, "@DIR@", dir_), "@ROOT@", docroot_);
     const std::string conf = dir_ + "/nginx.conf";
-    std::ofstream(conf, std::ios::trunc) << config(dir_, docroot_, port_);
+    std::ofstream(conf, std::ios::trunc) << config(dir_, docroot_, port_, extra);
     chmod(conf.c_str(), 0644);
 
     const std::string out = dir_ + "/stderr.log";

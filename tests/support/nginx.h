@@ -12,10 +12,23 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace wd::test {
 
 inline constexpr const char* kNginxBinary = "/usr/sbin/nginx";
+
+// More servers in the same nginx: their blocks inside its http block, on ports of their own.
+// In the text, "@PORT0@", "@PORT1@", ... stand for the extra ports, "@DIR@" for the fixture's
+// folder (where certificates may be copied first, see files) and "@ROOT@" for the document root.
+struct NginxServers {
+  std::string blocks;
+  int ports = 0;
+  // Files written into the fixture's folder before the start (name, bytes), readable by the
+  // workers.
+  std::vector<std::pair<std::string, std::string>> files;
+};
 
 class Nginx {
  public:
@@ -24,6 +37,8 @@ class Nginx {
   // Serves the given folder; it and everything written through write() is made readable by
   // nginx's workers, which run as another user when the tests run as root.
   explicit Nginx(const std::string& docroot);
+  // Serves a document root of its own and the extra servers.
+  explicit Nginx(NginxServers servers);
   ~Nginx();
   Nginx(const Nginx&) = delete;
   Nginx& operator=(const Nginx&) = delete;
@@ -32,6 +47,9 @@ class Nginx {
   bool running() const { return pid_ > 0; }
   const std::string& error() const { return error_; }
   int port() const { return port_; }
+  // Extra port n of NginxServers (0-based).
+  int port(int n) const { return n >= 0 && n < static_cast<int>(extra_.size()) ? extra_[n] : 0; }
+  const std::string& dir() const { return dir_; }
   const std::string& docroot() const { return docroot_; }
 
   // Writes a file of the site (creating sub-folders) readable by the workers; gives its path.
@@ -57,6 +75,8 @@ class Nginx {
   int port_ = 0;
   pid_t pid_ = -1;
   std::string error_;
+  NginxServers servers_;
+  std::vector<int> extra_;
 };
 
 // Makes a folder and the folders above it up to the temp folder readable and searchable by
