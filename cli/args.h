@@ -25,6 +25,7 @@ struct Arguments {
   std::vector<std::string> connect_rules;
   std::string json_path;  // "-" for standard output; empty: no JSON
   std::string log_path;   // empty: no log
+  std::string ca_file;    // extra certificates for today's web; empty: WENDREL_CA_FILE's
   bool no_export = false;
   bool quiet = false;
   bool no_auto_export = false;

@@ -99,10 +99,22 @@ int run_command(Session& s, const Arguments& a, Terminal& term) {
   return kExitOk;
 }
 
+// Today's web names itself at the end of the line; the specified mode's line is as it was.
 std::string summary(const Session& s, const std::string& report) {
   return "report: " + (report.empty() ? std::string("none") : report) +
          "  pages: " + std::to_string(s.pages_count) + "  links: " + std::to_string(s.links_count) +
-         "  skipped: " + std::to_string(s.skipped_count);
+         "  skipped: " + std::to_string(s.skipped_count) + (s.web_mode ? "  web: on" : "");
+}
+
+// The line after the summary when a search in the specified mode was answered by no engine it
+// asked (pages were fetched, nothing reached either table, no Break): today's services answer
+// only today's web.
+constexpr const char* kNoEngineAnswered =
+    "No search engine answered: today's services are reached with --web (HTTPS, redirects)";
+
+bool no_engine_answered(const Session& s, const Arguments& a) {
+  return !s.web_mode && (a.command == Command::search || a.command == Command::multi) &&
+         s.pages_count > 0 && s.links_count == 0 && s.skipped_count == 0 && !s.break_requested;
 }
 
 }  // namespace
@@ -127,6 +139,7 @@ int run_cli(const std::vector<std::string>& argv) {
   // The command line's rules first, so that a script can override the environment's.
   Session s;
   RealServices services({a.connect_rules});
+  services.set_ca_file(a.ca_file);
   if (!services.environment_understood())
     return fail(kExitUsage, "malformed rule in WENDREL_CONNECT_TO (expected HOST:ADDR:PORT)");
 
@@ -179,6 +192,7 @@ int run_cli(const std::vector<std::string>& argv) {
   if (!a.json_path.empty() && !write_json(a.json_path, tables_json(s, report)))
     code = fail(kExitUnusable, "cannot write the JSON file " + a.json_path);
   term.line(summary(s, report));
+  if (no_engine_answered(s, a)) term.line(kNoEngineAnswered);
   // The sockets hold references to the map and the session; they go first.
   services.detach();
   s.display = nullptr;

@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "cli/cli.h"
@@ -143,9 +145,28 @@ const std::vector<OptionRow>& option_rows() {
        .choose = [](Arguments&, std::string_view name,
                     const std::string& t) { return check_slot(name, t); },
        .set = [](Session& s, const std::string& t) { set_engine(s, t, false); }},
+      {.name = "--web",
+       .help = "Today's web (HTTPS, redirects) set: every fetch speaks HTTP/1.1 or HTTP/2,\n"
+               "over TLS too, follows redirects and decodes the page",
+       .set = [](Session& s, const std::string&) { s.web_mode = true; }},
+      {.name = "--no-web",
+       .help = "Today's web clear: the one-line request on port 80",
+       .set = [](Session& s, const std::string&) { s.web_mode = false; }},
+      {.name = "--ca-file",
+       .text = "FILE",
+       .help = "PEM certificates today's web trusts beside the system's\n"
+               "(else WENDREL_CA_FILE's); no option turns the checking off",
+       .choose =
+           [](Arguments& a, std::string_view name, const std::string& t) {
+             if (t.empty()) return "option " + std::string(name) + " needs a file name";
+             if (::access(t.c_str(), R_OK) != 0) return "cannot read the CA file " + t;
+             a.ca_file = t;
+             return std::string();
+           }},
       {.name = "--connect-to",
        .text = "HOST:ADDR:PORT",
        .help = "connect to ADDR:PORT for port 80 of HOST (* for every host);\n"
+               "HOST:HPORT:ADDR:PORT for port HPORT (443 for https);\n"
                "repeatable, first match wins; then WENDREL_CONNECT_TO's rules",
        .choose =
            [](Arguments& a, std::string_view name, const std::string& t) {

@@ -1,6 +1,9 @@
 #include "platform/services.h"
 
+#include <cstdlib>
+
 #include "net/posix_socket.h"
+#include "web/curl_transport.h"
 
 namespace wd {
 
@@ -15,12 +18,21 @@ std::unique_ptr<Socket> RealServices::make_socket(Session& s) const {
   return make_posix_socket(s, map_);
 }
 
+std::unique_ptr<WebTransport> RealServices::make_web_transport() const {
+  WebSettings settings;
+  settings.ca_file = ca_file_;
+  if (settings.ca_file.empty())
+    if (const char* env = std::getenv("WENDREL_CA_FILE")) settings.ca_file = env;
+  return make_curl_transport(map_, settings);
+}
+
 void RealServices::attach(Session& s) {
   detach();
   session_ = &s;
   s.Socket1 = make_socket(s);
   s.Socket2 = make_socket(s);
   s.Socket3 = make_socket(s);
+  s.web = make_web_transport();
   s.clock = choices_.clock ? choices_.clock : &system_clock_;
 }
 
@@ -31,6 +43,7 @@ void RealServices::detach() {
   s.Socket1.reset();
   s.Socket2.reset();
   s.Socket3.reset();
+  s.web.reset();
   s.clock = nullptr;
 }
 

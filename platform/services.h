@@ -1,6 +1,6 @@
-// The real services of a session, owned in one place: the connect map, the three sockets and
-// the clock. Both front ends build them here and take them out again here, in the one order
-// that is safe; a next transport is chosen in make_socket alone.
+// The real services of a session, owned in one place: the connect map, the three sockets, the
+// transport of today's web and the clock. Both front ends build them here and take them out again
+// here, in the one order that is safe; a next transport is chosen in make_socket alone.
 #pragma once
 
 #include <memory>
@@ -32,17 +32,23 @@ class RealServices {
   // false when a rule of WENDREL_CONNECT_TO is malformed; the map keeps the rules before it.
   bool environment_understood() const { return environment_understood_; }
   const ConnectMap& connect_map() const { return map_; }
+  // Extra PEM certificates that today's web trusts beside the system store, from the next
+  // attach on; empty (the default): those of WENDREL_CA_FILE, when it is set.
+  void set_ca_file(std::string ca_file) { ca_file_ = std::move(ca_file); }
 
-  // Puts Socket1, Socket2, Socket3 and the clock into s. The sockets keep references to s and
-  // to the map: s must be detached before it goes, and this object outlives what it attached.
+  // Puts Socket1, Socket2, Socket3, the web transport and the clock into s. The sockets keep
+  // references to s and to the map: s must be detached before it goes, and this object outlives
+  // what it attached.
   void attach(Session& s);
   // Takes them out of the session again, the sockets first; nothing when none are attached.
   void detach();
 
  private:
   std::unique_ptr<Socket> make_socket(Session& s) const;
+  std::unique_ptr<WebTransport> make_web_transport() const;
 
   ServiceChoices choices_;
+  std::string ca_file_;
   ConnectMap map_;
   bool environment_understood_ = true;
   SystemClock system_clock_;
