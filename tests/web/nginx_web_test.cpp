@@ -16,14 +16,13 @@
 #include "support/nginx.h"
 #include "support/temp_dir.h"
 #include "support/test_ca.h"
+#include "support/web_sites.h"
 #include "web/curl_transport.h"
 
 namespace wd {
 namespace {
 
 using test::Nginx;
-using test::NginxServers;
-using test::TestCa;
 
 // A page of formatting tags only: extract_tags keeps every byte of it, whatever the chunks.
 std::string big_page() {
@@ -36,77 +35,38 @@ std::string big_page() {
 class TodaysWebSites : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!Nginx::available() || !TestCa::available()) return;
-    certs_ = new test::TempDir();
-    TestCa ca(certs_->path(), "ca");
-    TestCa stranger(certs_->path(), "stranger");
-    if (!ca.ok() || !stranger.ok() || !ca.issue("sites", {"a.test", "b.test"}) ||
-        !stranger.issue("other", {"other.test"})) {
-      error_ = ca.error() + stranger.error();
-      return;
-    }
-    ca_file_ = ca.ca_file();
-    NginxServers servers;
-    servers.ports = 3;
-    const std::string tls =
-        "    listen 127.0.0.1:@PORT0@ ssl http2;\n"
-        "    ssl_certificate @DIR@/sites.pem;\n"
-        "    ssl_certificate_key @DIR@/sites.key;\n"
-        "    gzip on;\n"
-        "    gzip_min_length 1;\n";
-    servers.blocks =
-        "  server {\n    server_name a.test;\n" + tls + "    root @ROOT@/a;\n  }\n" +
-        "  server {\n    server_name b.test;\n" + tls + "    root @ROOT@/b;\n  }\n" +
-        "  server {\n    listen 127.0.0.1:@PORT1@;\n    server_name _;\n"
-        "    return 301 https://$host$request_uri;\n  }\n"
-        "  server {\n    listen 127.0.0.1:@PORT2@ ssl;\n    server_name other.test;\n"
-        "    ssl_certificate @DIR@/other.pem;\n    ssl_certificate_key @DIR@/other.key;\n"
-        "    root @ROOT@/a;\n  }\n";
-    for (const char* f : {"sites.pem", "sites.key", "other.pem", "other.key"})
-      servers.files.emplace_back(f, test::read_file(certs_->file(f)));
-    web_ = new Nginx(servers);
-    if (!web_->running()) {
-      error_ = web_->error();
-      return;
-    }
-    web_->write("a/index.html", "<a href=\"one.htm\">site a</a>");
-    web_->write("b/index.html", "<a href=\"two.htm\">site b</a>");
-    web_->write("a/dir/page.htm", "<a href=\"x.htm\"><base href=\"/base/\">");
-    web_->write("a/big.htm", big_page());
+    sites_ = new test::WebSites();
+    if (!sites_->error().empty()) return;
+    Nginx& web = sites_->nginx();
+    web.write("a/index.html", "<a href=\"one.htm\">site a</a>");
+    web.write("b/index.html", "<a href=\"two.htm\">site b</a>");
+    web.write("a/dir/page.htm", "<a href=\"x.htm\"><base href=\"/base/\">");
+    web.write("a/big.htm", big_page());
   }
   static void TearDownTestSuite() {
-    delete web_;
-    delete certs_;
-    web_ = nullptr;
-    certs_ = nullptr;
+    delete sites_;
+    sites_ = nullptr;
   }
   void SetUp() override {
-    if (!Nginx::available() || !TestCa::available()) GTEST_SKIP() << "nginx or openssl missing";
-    ASSERT_TRUE(web_ && web_->running()) << error_;
+    if (!Nginx::available() || !test::TestCa::available())
+      GTEST_SKIP() << "nginx or openssl missing";
+    ASSERT_TRUE(sites_->error().empty()) << sites_->error();
   }
 
   // A session of today's web whose map routes the sites' names to the servers.
   std::unique_ptr<Session> session(bool trust_the_test_authority = true) {
     map_ = std::make_unique<ConnectMap>();
-    const std::string tls = std::to_string(web_->port(0));
-    for (const char* host : {"a.test", "b.test"}) {
-      map_->add(std::string(host) + ":443:127.0.0.1:" + tls);
-      map_->add(std::string(host) + ":127.0.0.1:" + std::to_string(web_->port(1)));
-    }
-    map_->add("other.test:443:127.0.0.1:" + std::to_string(web_->port(2)));
+    map_->add_list(sites_->rules());
     map_->add(test::closed_rule());
     auto s = std::make_unique<Session>();
     s->web_mode = true;
     WebSettings settings;
-    if (trust_the_test_authority) settings.ca_file = ca_file_;
+    if (trust_the_test_authority) settings.ca_file = sites_->ca_file();
     s->web = make_curl_transport(*map_, settings);
     return s;
   }
 
-  static inline test::TempDir* certs_ = nullptr;
-  static inline Nginx* web_ = nullptr;
-  static inline std::string ca_file_;
-  static inline std::string error_;
+  static inline test::WebSites* sites_ = nullptr;
   std::unique_ptr<ConnectMap> map_;
 };
 
@@ -157,9 +117,9 @@ TEST_F(TodaysWebSites, EachFetchReadsTheRightPageAtItsFinalAddress) {
   ophalen(*s, "http://a.test/dir/page.htm");
   EXPECT_EQ(resolve_link(*s, "\"x.htm\""), "https://a.test/base/x.htm");
   // Every https request went over HTTP/2.
-  EXPECT_NE(web_->access_log().find("\"GET /big.htm HTTP/2.0\""), std::string::npos)
-      << web_->access_log();
-  EXPECT_EQ(web_->access_log().find("/big.htm HTTP/1.1"), std::string::npos);
+  EXPECT_NE(sites_->nginx().access_log().find("\"GET /big.htm HTTP/2.0\""), std::string::npos)
+      << sites_->nginx().access_log();
+  EXPECT_EQ(sites_->nginx().access_log().find("/big.htm HTTP/1.1"), std::string::npos);
 }
 
 TEST_F(TodaysWebSites, WithoutTheAuthorityTheSystemStoreTrustsNoneOfThem) {
