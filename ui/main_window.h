@@ -30,6 +30,13 @@ class QTabWidget;
 
 namespace wd {
 
+// The tool tip of the check box of today's web.
+inline constexpr const char* kWebTip =
+    "When this box is set, every page is fetched as today's web serves it: HTTPS and HTTP/2, "
+    "the name of the site sent along, redirects followed, compressed pages unpacked, "
+    "certificates checked. When it is clear, the one-line request on port 80 of the original "
+    "program is sent.";
+
 class BufferView;
 class LinkList;
 class PictureBox;
@@ -191,6 +198,7 @@ class MainWindow : public QWidget, public Display {
   QCheckBox* Checkbox_check_ = nullptr;
   QCheckBox* Checkbox_stayhost_ = nullptr;
   QCheckBox* Checkbox_clear_ = nullptr;
+  QCheckBox* Checkbox_web_ = nullptr;  // today's web
   // Page 3
   QCheckBox* Checkbox_export_title_ = nullptr;
   QCheckBox* Checkbox_export_meta_ = nullptr;

@@ -332,6 +332,8 @@ void MainWindow::build_page_options() {
   Checkbox_clear_ = add_check("Checkbox_clear", "Show skipped", 440, 196, 150, p);
   Checkbox_clear_->setToolTip(
       QStringLiteral("When this box is clear, there will appear no links in the skipped table."));
+  Checkbox_web_ = add_check("Checkbox_web", "Today's web (HTTPS, redirects)", 440, 226, 220, p);
+  Checkbox_web_->setToolTip(QString::fromUtf8(kWebTip));
 }
 
 void MainWindow::build_page_export() {

@@ -1,6 +1,7 @@
 // The command buttons of the window reach the core and the window shows what they did: Save
 // options with what was typed, Clear, Clr, Sort, Export and the browser buttons.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -88,6 +89,15 @@ void CommandsTest::save_options_stores_what_was_typed() {
   QSettings store(QString::fromStdString(dir_->file("config/wd/wd.conf")), QSettings::IniFormat);
   QCOMPARE(store.value(QStringLiteral("option/maxhits")).toString(), QStringLiteral("12x"));
   QCOMPARE(store.value(QStringLiteral("option/proxy")).toString(), QStringLiteral("proxy.test"));
+  QCOMPARE(store.value(QStringLiteral("option/web")).toString(), QStringLiteral("False"));
+  // The box of today's web: clicked, it sets the switch, and Save stores it.
+  auto* web = get<QCheckBox>("Checkbox_web");
+  QVERIFY(!web->isChecked() && !s().web_mode);
+  QTest::mouseClick(web, Qt::LeftButton, {}, QPoint(5, web->height() / 2));
+  QVERIFY(s().web_mode);
+  click("Commandbutton_save");
+  store.sync();
+  QCOMPARE(store.value(QStringLiteral("option/web")).toString(), QStringLiteral("True"));
 }
 
 void CommandsTest::clear_and_clr_empty_the_tables() {
