@@ -1,7 +1,8 @@
 // A whole-site crawl: wendrel-cli's "open" with Follow links and Stay in host on a generated
-// site of 1,000 pages in one folder, 20 relative links each, served by nginx on loopback;
-// against wget's recursive spider of the same site in the same run. Prints both wall times,
-// the pages each fetched and the ratio.
+// site of 1,000 pages in one folder, 20 relative links each, served by nginx on loopback, in the
+// specified mode and with --web (HTTP/1.1, connections kept alive); against wget's recursive
+// spider of the same site in the same run. Prints the wall times, the pages each fetched and the
+// ratios.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -126,29 +127,41 @@ int main(int, char** argv) {
   std::printf("crawl: %d pages, %d relative links each, nginx on 127.0.0.1:%d\n", kPages,
               kLinksPerPage, web.port());
 
-  std::vector<double> wendrel_times, wget_times;
-  int wendrel_requests = 0, wendrel_pages = 0, wendrel_links = 0, wget_requests = 0;
-  int wendrel_exit = 0, wget_exit = 0;
-  std::string wendrel_log, wget_log;  // nginx's access log of each one's last run
+  struct Mode {
+    const char* name = "";
+    std::vector<std::string> options;
+    std::vector<double> times;
+    int requests = 0, pages = 0, links = 0, exit = 0;
+    std::string log;  // nginx's access log of its last run
+  };
+  Mode modes[2];
+  modes[0].name = "wendrel-cli open";
+  modes[1].name = "wendrel-cli --web open";
+  modes[1].options = {"--web"};
+  std::vector<double> wget_times;
+  int wget_requests = 0, wget_exit = 0;
+  std::string wget_log;
   for (int round = 0; round < kRounds; ++round) {
-    {
+    for (Mode& m : modes) {
       TempDir home;
       CliProcess cli(home, web.route(kHost));
       const int before = web.request_count();
       const size_t log_before = web.access_log().size();
+      std::vector<std::string> args = m.options;
+      for (const char* a : {"--follow", "--stay-in-host", "--maxhost", "30000", "--maxhost-prio",
+                            "30000", "--compare-length", "120", "--no-export", "--no-auto-export",
+                            "--quiet", "--json", "out.json", "open"})
+        args.push_back(a);
+      args.push_back(std::string("http://") + kHost + "/site/" + page_name(0));
       const auto t0 = std::chrono::steady_clock::now();
-      wd::test::CliResult r = cli.run(
-          {"--follow", "--stay-in-host", "--maxhost", "30000", "--maxhost-prio", "30000",
-           "--compare-length", "120", "--no-export", "--no-auto-export", "--quiet", "--json",
-           "out.json", "open", std::string("http://") + kHost + "/site/" + page_name(0)},
-          std::chrono::seconds(900));
-      wendrel_times.push_back(seconds_since(t0));
-      wendrel_exit = r.exit_code;
-      wendrel_requests = web.request_count() - before;
-      wendrel_log = web.access_log().substr(log_before);
+      wd::test::CliResult r = cli.run(args, std::chrono::seconds(900));
+      m.times.push_back(seconds_since(t0));
+      m.exit = r.exit_code;
+      m.requests = web.request_count() - before;
+      m.log = web.access_log().substr(log_before);
       const std::string json = wd::test::read_file(cli.work() + "/out.json");
-      wendrel_pages = json_number(json, "pages_count");
-      wendrel_links = json_number(json, "links_count");
+      m.pages = json_number(json, "pages_count");
+      m.links = json_number(json, "links_count");
     }
     if (have_wget) {
       TempDir dir;
@@ -162,15 +175,19 @@ int main(int, char** argv) {
     }
   }
 
-  // Every page of the site reached: the distinct site pages nginx served to Wendrel.
-  const int reached = distinct_pages(wendrel_log);
-
-  const double wendrel_best = *std::min_element(wendrel_times.begin(), wendrel_times.end());
-  std::printf(
-      "wendrel-cli open: best %.3f s of %d (exit %d), %d requests to nginx, "
-      "pages_count %d, links_count %d\n",
-      wendrel_best, kRounds, wendrel_exit, wendrel_requests, wendrel_pages, wendrel_links);
-  std::printf("site pages Wendrel fetched (last run): %d of %d\n", reached, kPages);
+  double best[2];
+  for (int i = 0; i < 2; ++i) {
+    const Mode& m = modes[i];
+    best[i] = *std::min_element(m.times.begin(), m.times.end());
+    std::printf(
+        "%s: best %.3f s of %d (exit %d), %d requests to nginx, pages_count %d, links_count %d\n",
+        m.name, best[i], kRounds, m.exit, m.requests, m.pages, m.links);
+    // Every page of the site reached: the distinct site pages nginx served to Wendrel.
+    std::printf("site pages %s fetched (last run): %d of %d\n", m.name, distinct_pages(m.log),
+                kPages);
+  }
+  std::printf("ratio web/specified wall time: %.2f (aim: at most 1.5)\n",
+              best[0] > 0 ? best[1] / best[0] : 0.0);
   if (!have_wget) {
     std::printf("wget: not installed; no ratio\n");
     return 0;
@@ -181,6 +198,8 @@ int main(int, char** argv) {
       "site pages fetched (last run): %d of %d\n",
       wget_best, kRounds, wget_exit, wget_requests, distinct_pages(wget_log), kPages);
   std::printf("ratio wendrel/wget wall time: %.2f (below 1: Wendrel faster)\n",
-              wget_best > 0 ? wendrel_best / wget_best : 0.0);
+              wget_best > 0 ? best[0] / wget_best : 0.0);
+  std::printf("ratio wendrel --web/wget wall time: %.2f (below 1: Wendrel faster)\n",
+              wget_best > 0 ? best[1] / wget_best : 0.0);
   return 0;
 }
