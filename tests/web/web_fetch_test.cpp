@@ -18,6 +18,7 @@
 #include "net/fetch.h"
 #include "net/link_checker.h"
 #include "net/posix_socket.h"
+#include "report/collector.h"
 #include "support/fakes.h"
 #include "support/http_server.h"
 #include "web/curl_transport.h"
@@ -219,6 +220,53 @@ TEST_F(WebFetch, TheLinkCheckKnowsTheStatusAndStillReadsTheErrorWords) {
   check_link(s, "http://nowhere.test/");
   EXPECT_FALSE(s.link_ok);
   EXPECT_EQ(s.web_status.count(web_status_key("http://nowhere.test/")), 0u);
+}
+
+struct Lines : ReportWriter {
+  std::vector<std::string> lines;
+  void line(const std::string& text) override { lines.push_back(text); }
+};
+
+TEST_F(WebFetch, TheExportCollectorReadsThePageAtItsFinalAddress) {
+  HttpServer server;
+  server.set_page("/Moved.htm", answer("301 Moved", "", "Location: /new/page.htm\r\n"));
+  server.set_page("/new/page.htm", answer("200 OK", "<title>New</title><a href=\"b.htm\">b</a>"));
+  route("site.test:127.0.0.1:" + std::to_string(server.port()));
+  install();
+  s.Checkbox_export_title = true;
+  s.Checkbox_export_href = true;
+  Lines out;
+  // A scanned entry keeps its capital: the address is still fetched.
+  collect_export_data(s, "Http://site.test/Moved.htm", out);
+  EXPECT_EQ(s.current_url, "http://site.test/new/page.htm");
+  EXPECT_EQ(
+      out.lines,
+      (std::vector<std::string>{
+          "<li>#title#New#</li>", "<li>",
+          "<a href=\"http://site.test/new/b.htm\" > http://site.test/new/b.htm</a>", "</li>"}));
+}
+
+// An export started from a yield of a fetch runs its own transfer beside the fetch's: both
+// pages are read whole.
+TEST_F(WebFetch, AnExportFromTheYieldOfAFetchReadsBesideIt) {
+  HttpServer server;
+  std::string page;
+  for (int i = 0; i < 2000; ++i) page += "<a href=\"p" + std::to_string(i) + ".htm\">";
+  Response slow = answer("200 OK", page);
+  slow.chunk_size = 4096;
+  slow.pause_ms = 2;
+  server.set_page("/long.htm", slow);
+  server.set_page("/info.htm", answer("200 OK", "<title>Info</title>"));
+  route("site.test:127.0.0.1:" + std::to_string(server.port()));
+  install();
+  s.Checkbox_export_title = true;
+  Lines out;
+  yield.at[20] = [&] { collect_export_data(s, "http://site.test/info.htm", out); };
+  ophalen(s, "http://site.test/long.htm");
+  EXPECT_EQ(out.lines, std::vector<std::string>{"<li>#title#Info#</li>"});
+  Session plain;
+  plain.tag_capture = true;
+  EXPECT_TRUE(s.sourceview == extract_tags(plain, page)) << s.sourceview.size();
 }
 
 // With the switch off the transport is never asked: the request is the one line on port 80.
