@@ -141,6 +141,22 @@ TEST_F(WebFetch, ServerErrorsAreTriedThreeTimesWithGrowingPausesAndClientErrorsO
   EXPECT_EQ(s.web_status[web_status_key("http://site.test/gone")], 404);
 }
 
+TEST_F(WebFetch, BreakEndsThePauseBeforeTheNextAttempt) {
+  HttpServer server;
+  server.set_default(answer("503 Service Unavailable", "<a href=busy.htm>"));
+  route("site.test:127.0.0.1:" + std::to_string(server.port()));
+  install();
+  s.now_ms = [] { return int64_t{0}; };  // a pause that would never end by itself
+  for (int n = 1; n < 1000; ++n)
+    yield.at[n] = [this] {
+      if (display.statuses.back().starts_with("Server error 503")) s.break_requested = true;
+    };
+  ophalen(s, "http://site.test/busy");
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_TRUE(s.break_requested);
+  EXPECT_EQ(display.statuses.back(), kPageLoaded);
+}
+
 TEST_F(WebFetch, AHostWhoseConnectionFailedTwiceIsNotTriedAgainInTheRun) {
   FilteredPort filtered;
   route("slow.test:127.0.0.1:" + std::to_string(filtered.port()));
