@@ -118,7 +118,15 @@ int main(int, char** argv) {
     return 0;
   }
   const bool have_wget = access(kWget, X_OK) == 0;
-  Nginx web;
+  // The same site once more on a port whose log names the connection of each request, so that
+  // the connections --web keeps alive can be counted.
+  wd::test::NginxServers counted;
+  counted.ports = 1;
+  counted.blocks =
+      "  log_format connections '$connection';\n"
+      "  server {\n    listen 127.0.0.1:@PORT0@;\n    root @ROOT@;\n"
+      "    access_log @DIR@/connections.log connections;\n  }\n";
+  Nginx web(counted);
   if (!web.running()) {
     std::printf("crawl: nginx did not start: %s\n", web.error().c_str());
     return 0;
@@ -188,6 +196,27 @@ int main(int, char** argv) {
   }
   std::printf("ratio web/specified wall time: %.2f (aim: at most 1.5)\n",
               best[0] > 0 ? best[1] / best[0] : 0.0);
+  {
+    TempDir home;
+    CliProcess cli(home, std::string(kHost) + ":127.0.0.1:" + std::to_string(web.port(0)));
+    cli.run({"--web", "--follow", "--stay-in-host", "--maxhost", "30000", "--maxhost-prio", "30000",
+             "--compare-length", "120", "--no-export", "--no-auto-export", "--quiet", "open",
+             std::string("http://") + kHost + "/site/" + page_name(0)},
+            std::chrono::seconds(900));
+    const std::string log = wd::test::read_file(web.dir() + "/connections.log");
+    std::vector<std::string> seen;
+    int requests = 0;
+    for (size_t at = 0; at < log.size();) {
+      size_t end = log.find('\n', at);
+      if (end == std::string::npos) end = log.size();
+      const std::string c = log.substr(at, end - at);
+      at = end + 1;
+      ++requests;
+      if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+    }
+    std::printf("wendrel-cli --web open: %d requests over %zu connections (kept alive)\n", requests,
+                seen.size());
+  }
   if (!have_wget) {
     std::printf("wget: not installed; no ratio\n");
     return 0;
