@@ -1,6 +1,5 @@
 #include "core/session.h"
 
-#include <chrono>
 #include <string>
 
 #include "core/text.h"
@@ -9,11 +8,6 @@ namespace wd {
 
 Session::Session() {
   random = [this] { return rng.next(); };
-  now_ms = [] {
-    return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::steady_clock::now().time_since_epoch())
-                                    .count());
-  };
 }
 // The sockets and the transport go before the state they hold references to.
 Session::~Session() {

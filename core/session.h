@@ -227,8 +227,6 @@ struct Session {
   std::unique_ptr<Socket> Socket2;
   std::unique_ptr<Socket> Socket3;    // the export collector's
   std::unique_ptr<WebTransport> web;  // today's web; none: every web-mode fetch fails
-  // A steady clock in milliseconds, for the pauses between attempts of today's web.
-  std::function<int64_t()> now_ms;
   SettingsStore* settings = nullptr;
   Launcher* launcher = nullptr;
   Display* display = nullptr;

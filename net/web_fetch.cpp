@@ -1,6 +1,7 @@
 #include "net/web_fetch.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "core/status.h"
 #include "core/text.h"
@@ -33,8 +34,8 @@ std::string host_of(const std::string& host_port) {
 
 // Waits ms (a pause between attempts) in slices, serving the event loop; false at a Break.
 bool pause(Session& s, int ms) {
-  const int64_t until = s.now_ms() + ms;
-  while (s.now_ms() < until) {
+  const auto until = s.steady_now() + std::chrono::milliseconds(ms);
+  while (s.steady_now() < until) {
     if (s.web) s.web->wait(kWaitSliceMs);
     s.yield();
     if (s.break_requested) return false;

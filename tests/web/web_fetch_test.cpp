@@ -80,7 +80,7 @@ class WebFetch : public ::testing::Test {
     s.yield = yield.fn();
     s.web_mode = true;
     // The session's clock moves 100 ms at each look: pauses between attempts cost no real time.
-    s.now_ms = [this] { return clock_ms += 100; };
+    s.steady_now = [this] { return clock += std::chrono::milliseconds(100); };
   }
   void route(const std::string& rule) { ASSERT_TRUE(map.add(rule)) << rule; }
   void install(WebSettings settings = {}) {
@@ -97,7 +97,7 @@ class WebFetch : public ::testing::Test {
   Session s;
   test::RecordingDisplay display;
   test::ScriptedYield yield;
-  int64_t clock_ms = 0;
+  steady_clock::time_point clock{};
 };
 
 TEST_F(WebFetch, ThePageIsTheOneReallyReadAfterItsRedirects) {
@@ -133,7 +133,7 @@ TEST_F(WebFetch, ServerErrorsAreTriedThreeTimesWithGrowingPausesAndClientErrorsO
   EXPECT_EQ(count_status("Server error 503 from site.test, trying again"), 2);
   EXPECT_EQ(s.sourceview, "<a href=busy.htm>");  // the last answer is the page
   // 1 s and 2 s of the session's clock, not of the wall's.
-  EXPECT_GE(clock_ms, 3000);
+  EXPECT_GE(clock - steady_clock::time_point{}, std::chrono::seconds(3));
   EXPECT_LT(ms_since(began), 2500);
   ophalen(s, "http://site.test/gone");
   EXPECT_EQ(server.requests().size(), 4u);
@@ -146,7 +146,7 @@ TEST_F(WebFetch, BreakEndsThePauseBeforeTheNextAttempt) {
   server.set_default(answer("503 Service Unavailable", "<a href=busy.htm>"));
   route("site.test:127.0.0.1:" + std::to_string(server.port()));
   install();
-  s.now_ms = [] { return int64_t{0}; };  // a pause that would never end by itself
+  s.steady_now = [] { return steady_clock::time_point{}; };  // a pause that never ends by itself
   for (int n = 1; n < 1000; ++n)
     yield.at[n] = [this] {
       if (display.statuses.back().starts_with("Server error 503")) s.break_requested = true;
