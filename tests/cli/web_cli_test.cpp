@@ -143,6 +143,12 @@ TEST_F(WebCliSites, OpenReadsTodaysSites) {
        {sel + "https://a.test/one.htm\", \"priority\": false, \"status\": 200}"},
        {},
        "Checking link https://a.test/one.htm"},
+      // Followed pages are marked on https addresses too.
+      {"https://a.test/",
+       {"--follow", "--stay-in-host"},
+       {sel + "Https://a.test/one.htm\", \"priority\": false, \"status\": 200}"},
+       {},
+       "Reading (0Kb) https://a.test/one.htm"},
       // Another authority's certificate: refused, and the line says why.
       {"https://other.test/",
        {},
@@ -166,6 +172,17 @@ TEST_F(WebCliSites, OpenReadsTodaysSites) {
     const std::string log = read_file(cli.work() + "/log.txt");
     EXPECT_TRUE(has(log, c.log_has)) << c.url << ": " << c.log_has << "\n" << log;
   }
+}
+
+TEST_F(WebCliSites, TheEnvironmentNamesTheCaFileWhenTheLineDoesNot) {
+  TempDir home;
+  CliProcess cli(home, sites_->rules());
+  write_store(cli.store_file(), {}, {});
+  cli.extra_env.push_back("WENDREL_CA_FILE=" + sites_->ca_file());
+  CliResult r =
+      cli.run({"--web", "--no-follow", "--no-export", "--json", "-", "open", "https://b.test/"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(has(r.out, "{\"url\": \"https://b.test/two.htm\"")) << r.out;
 }
 
 // A listener whose queue is full: a connection to it waits, as to a filtered port.
