@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "support/http_server.h"
 
@@ -272,6 +273,41 @@ TEST_F(Transport, ASilentServerStallsAfterItsTimeout) {
   EXPECT_EQ(t->failure(), WebFailure::stalled);
   EXPECT_LT(took, std::chrono::seconds(5));
   EXPECT_GE(took, std::chrono::milliseconds(300));
+}
+
+TEST_F(Transport, CarriesManyTransfersAtOnceEachWithItsOwnBody) {
+  HttpServer slow, fast;
+  Response trickle = answer("200 OK", std::string(20000, 's'));
+  trickle.chunk_size = 1000;
+  trickle.pause_ms = 5;
+  slow.set_default(trickle);
+  fast.set_default(answer("200 OK", std::string(50000, 'f')));
+  route("slow.test:127.0.0.1:" + std::to_string(slow.port()));
+  route("fast.test:127.0.0.1:" + std::to_string(fast.port()));
+  std::vector<std::unique_ptr<WebTransfer>> transfers;
+  for (int i = 0; i < 4; ++i)
+    transfers.push_back(start(i % 2 ? "http://fast.test/" : "http://slow.test/"));
+  std::vector<std::string> bodies(transfers.size());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  bool fast_done_first = false;
+  auto all_done = [&] {
+    for (auto& t : transfers)
+      if (!t->done()) return false;
+    return true;
+  };
+  std::string piece;
+  while (!all_done() && std::chrono::steady_clock::now() < until) {
+    transport().wait(10);
+    for (size_t i = 0; i < transfers.size(); ++i)
+      while (transfers[i]->take(piece, 256) > 0) bodies[i] += piece;
+    if (transfers[1]->done() && !transfers[0]->done()) fast_done_first = true;
+  }
+  for (size_t i = 0; i < transfers.size(); ++i) {
+    EXPECT_EQ(transfers[i]->failure(), WebFailure::none) << i;
+    EXPECT_EQ(bodies[i], std::string(i % 2 ? 50000 : 20000, i % 2 ? 'f' : 's')) << i;
+  }
+  // They went side by side: the quick one did not wait for the slow one before it.
+  EXPECT_TRUE(fast_done_first);
 }
 
 TEST(WebUserAgent, NamesTheProgramAndItsHome) {
