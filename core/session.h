@@ -51,6 +51,22 @@ struct ProgressBar {
   void set_value(double v) { value = v < 0 ? 0 : (v > max ? max : v); }
 };
 
+// What one engine's turns of the current command brought, kept after each page; shown in the
+// summary, the JSON and the Status page.
+struct EngineHealth {
+  bool searched = false;    // the engine had a turn
+  int pages = 0;            // result pages fetched
+  int hits = 0;             // result addresses its markers or its JSON path found
+  int status = 0;           // the last HTTP status; 0 when none is known
+  bool answered = false;    // some page came back
+  bool challenged = false;  // a page without results was a challenge page
+  std::string health;       // "ok", "markers matched nothing", "blocked" or "no answer"
+};
+
+// Which rows the engine columns hold: the built-in rows of sections "1".. or the today's-web
+// rows of sections "web1"..
+enum class EngineTable { builtin, web };
+
 struct Slider {
   bool visible = false;
   int value = 0;  // 0..11
@@ -124,6 +140,13 @@ struct Session {
   std::array<std::string, kEngineSlots> engine_name, engine_urlh, engine_url1, engine_url2,
       engine_url3, engine_url4, engine_url5, engine_link, engine_next, engine_veri;
   std::array<int16_t, kEngineSlots> engine_csta{}, engine_cinc{};
+  // Filled by the today's-web rows only; the built-in rows leave them empty. Any kind but
+  // "json" is the marker scan.
+  // engine_key is a secret: it goes into its request header and nowhere else.
+  std::array<std::string, kEngineSlots> engine_kind, engine_json, engine_unwrap, engine_key,
+      engine_head;
+  EngineTable engine_table = EngineTable::builtin;
+  std::array<EngineHealth, kEngineSlots> engine_health;
 
   // ---- 6. Tag table of the last fetched page, and the page buffers
   std::vector<std::string> tag_table = std::vector<std::string>(kTagTableLast + 1);
@@ -135,6 +158,15 @@ struct Session {
   // yield of a link check never takes the check's socket or buffer.
   std::string sourceview3;
   size_t page_buffer_capacity = kPageBufferCapacity;  // tests make it smaller
+  // The page fetch's answer as it came (a JSON answer has no tags), kept while keep_page_body
+  // is set and bounded by the same capacity.
+  std::string page_body;
+  bool keep_page_body = false;
+  // The HTTP status of the last page fetch; 0 when none is known (the one-line request).
+  int page_status = 0;
+  // Header lines ("Name: value") the page fetch adds to its request; may hold an engine's key,
+  // so they are never shown or logged.
+  std::vector<std::string> page_headers;
 
   // ---- 7. Link check state
   std::vector<std::string> check_table = std::vector<std::string>(kTagTableLast + 1);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/numbers.h"
+#include "engines/web_engines.h"
 
 namespace wd {
 
@@ -79,22 +80,22 @@ void rewrite_engine_rows(Session& s) {
   store.write(std::to_string(rows.size() + 1), "name", "end");
 }
 
-void load_engine_table(Session& s) {
-  // The table is loaded afresh: slots past the last row stay empty.
+void clear_engine_columns(Session& s) {
   for (int slot = 0; slot < kEngineSlots; ++slot) {
     const size_t i = static_cast<size_t>(slot);
-    s.engine_name[i].clear();
-    s.engine_urlh[i].clear();
-    s.engine_url1[i].clear();
-    s.engine_url2[i].clear();
-    s.engine_url3[i].clear();
-    s.engine_url4[i].clear();
-    s.engine_url5[i].clear();
-    s.engine_link[i].clear();
-    s.engine_next[i].clear();
-    s.engine_veri[i].clear();
+    for (auto* column :
+         {&s.engine_name, &s.engine_urlh, &s.engine_url1, &s.engine_url2, &s.engine_url3,
+          &s.engine_url4, &s.engine_url5, &s.engine_link, &s.engine_next, &s.engine_veri,
+          &s.engine_kind, &s.engine_json, &s.engine_unwrap, &s.engine_key, &s.engine_head})
+      (*column)[i].clear();
     s.engine_csta[i] = s.engine_cinc[i] = 0;
   }
+}
+
+void load_engine_table(Session& s) {
+  // The table is loaded afresh: slots past the last row stay empty.
+  clear_engine_columns(s);
+  s.engine_table = EngineTable::builtin;
   s.List3 = {};
   s.Picture1.fill(0);
   if (s.settings) {
@@ -131,6 +132,8 @@ void load_engine_table(Session& s) {
 void toggle_engine(Session& s, int slot) {
   if (!slot_holds_engine(s, slot)) return;
   Entry& row = s.List3.entries[static_cast<size_t>(slot)];
+  // A today's-web row without its server address or its key cannot be switched on.
+  if (s.engine_table == EngineTable::web && !row.checked && !engine_ready(s, slot)) return;
   row.checked = !row.checked;
   s.Picture1[static_cast<size_t>(slot)] = logo_bitmap(slot, row.checked);
   s.show(Part::lists);
@@ -139,6 +142,10 @@ void toggle_engine(Session& s, int slot) {
 
 void save_engine_flags(Session& s) {
   if (!s.settings) return;
+  if (s.engine_table == EngineTable::web) {
+    save_web_engine_rows(s);
+    return;
+  }
   // Slot 10 is never saved; an engine there starts active again at the next start-up.
   for (int slot = 0; slot <= 9; ++slot) {
     if (!slot_holds_engine(s, slot)) continue;

@@ -18,9 +18,12 @@ const std::vector<EngineRow>& builtin_engines();  // slots 0..7
 void rewrite_engine_rows(Session& s);
 // Loads sections "1", "2", ... up to the one named "end" into slots 0.. with flags and logos.
 void load_engine_table(Session& s);
+// Empties every engine column (the slots of both tables).
+void clear_engine_columns(Session& s);
 // A click (or double click) on Picture1(slot).
 void toggle_engine(Session& s, int slot);
-// Part of Save options: "acti" of every named slot 0..9 from the check of its List3 row.
+// Part of Save options: "acti" of every named slot 0..9 from the check of its List3 row (the
+// today's-web rows save their own sections).
 void save_engine_flags(Session& s);
 
 // Bitmap of the logo of slot s: 81+2s active (colour), 82+2s inactive (grey).

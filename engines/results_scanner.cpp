@@ -6,6 +6,8 @@
 #include "core/options.h"
 #include "core/status.h"
 #include "core/text.h"
+#include "engines/json_results.h"
+#include "engines/unwrap.h"
 #include "harvest/admission.h"
 #include "net/address.h"
 
@@ -16,6 +18,9 @@ namespace {
 constexpr long long kMarkerWindow = 30;  // a longer marker never matches
 constexpr long long kLinkTextLength = 120;
 constexpr double kEntriesPerStep = 100;
+// A wrapped address is longer than the address it holds (every "/" of it written as "%2F"): the
+// text after the marker is taken up to this length, so that unwrapping sees it whole.
+constexpr long long kWrappedLinkTextLength = 2048;
 
 // The lower-cased first characters of window equal marker (given as stored: a marker written
 // with capitals never matches lower-cased text).
@@ -26,6 +31,7 @@ bool marker_at(std::string_view window, std::string_view marker) {
 struct Markers {
   std::string link, next, veri;
   bool next_detection = false;
+  std::string unwrap;  // empty: result addresses are not wrapped
 };
 
 // The scan of entries 0..last; returns where a confirmed next marker, the hit limit or Break
@@ -44,7 +50,13 @@ void scan_entries(Session& s, const Markers& m, int last, std::string& next_addr
       const std::string_view w = mid_view(t, static_cast<long long>(p), kMarkerWindow);
 
       if (marker_at(w, m.link)) {
-        admit_link(s, mid(t, static_cast<long long>(p + m.link.size()), kLinkTextLength));
+        const long long from = static_cast<long long>(p + m.link.size());
+        ++s.engine_health[static_cast<size_t>(s.engine_index)].hits;
+        if (m.unwrap.empty()) {
+          admit_link(s, mid(t, from, kLinkTextLength));
+        } else {
+          admit_link(s, unwrap_link_text(mid(t, from, kWrappedLinkTextLength), m.unwrap));
+        }
         // The limit is read afresh: a change of the box during the run counts at once.
         if (s.engine_hits >= hit_limit(s)) return;
       }
@@ -59,6 +71,29 @@ void scan_entries(Session& s, const Markers& m, int last, std::string& next_addr
         }
       }
     }
+  }
+}
+
+// A JSON answer: every address its path reaches goes to the admission rules, in order, with the
+// same hit limit and Break as the marker scan. An answer that is no JSON gives no address.
+void scan_json_answer(Session& s, size_t e) {
+  const JsonResults r = json_result_addresses(s.page_body, s.engine_json[e]);
+  if (!r.readable) {
+    status(s, "No results from " + s.engine_name[e] + ": " + r.error);
+    return;
+  }
+  const std::string& unwrap = s.engine_unwrap[e];
+  for (const std::string& found : r.addresses) {
+    s.yield();
+    if (s.break_requested) return;
+    // An address with a control character in it is no address of a page.
+    if (std::any_of(found.begin(), found.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+      continue;
+    ++s.engine_health[e].hits;
+    const std::string address = unwrap.empty() ? found : unwrap_address(found, unwrap);
+    admit_link(s, "\"" + address + "\"");
+    if (s.engine_hits >= hit_limit(s)) return;
   }
 }
 
@@ -78,6 +113,7 @@ void scan_results_page(Session& s, std::string& next_address) {
     m.next = s.engine_next[e];
     m.veri = s.engine_veri[e];
     m.next_detection = !m.next.empty() && !m.veri.empty();
+    m.unwrap = s.engine_unwrap[e];
   }
 
   s.ProgressBar1.set_max(s.tag_count / kEntriesPerStep);  // a refused 0 is no error
@@ -85,7 +121,11 @@ void scan_results_page(Session& s, std::string& next_address) {
   s.show(Part::progress);
   status(s, "Scanning " + s.current_url);
 
-  if (engine_ok) scan_entries(s, m, std::min<int>(s.tag_count, kTagTableLast), next_address);
+  if (engine_ok && s.engine_kind[static_cast<size_t>(s.engine_index)] == "json") {
+    scan_json_answer(s, static_cast<size_t>(s.engine_index));
+  } else if (engine_ok) {
+    scan_entries(s, m, std::min<int>(s.tag_count, kTagTableLast), next_address);
+  }
 
   s.ProgressBar1.set_value(0);
   s.show(Part::progress);

@@ -268,6 +268,9 @@ RequestOutcome open_request(Session& s, Socket& socket, std::string& buffer,
 }
 
 bool ophalen(Session& s, const std::string& url) {
+  // What the last fetch left is not this page's.
+  s.page_status = 0;
+  s.page_body.clear();
   net_put(s, kIndicatorSending);
   inc16(s.pages_count);
   show_counters(s);
@@ -324,6 +327,7 @@ void read_page(Session& s, ByteStream& in, const std::string& url,
       if (chunk.size() > static_cast<size_t>(n)) chunk.resize(static_cast<size_t>(n));
       if (raw) raw(chunk);
       if (!buffer_append(s, s.sourceview, extract_tags(s, chunk))) break;
+      if (s.keep_page_body && !buffer_append(s, s.page_body, chunk)) break;
     }
     if (reads > kLastRead || s.steady_now() >= deadline) break;
     s.yield();

@@ -6,8 +6,10 @@
 #include "core/options.h"
 #include "core/status.h"
 #include "core/text.h"
+#include "engines/engine_health.h"
 #include "engines/query.h"
 #include "engines/results_scanner.h"
+#include "engines/web_engines.h"
 #include "harvest/page_scanner.h"
 #include "net/fetch.h"
 #include "net/web_fetch.h"
@@ -55,6 +57,8 @@ std::string encoded(const std::string& text) {
 }
 
 bool slot_active(const Session& s, int slot) {
+  // A today's-web row whose key was emptied since it was switched on is not searched.
+  if (s.engine_table == EngineTable::web && !engine_ready(s, slot)) return false;
   return slot < s.List3.count() && s.List3.checked(slot);
 }
 
@@ -72,6 +76,11 @@ void search_engine(Session& s, int slot, std::string& next_address) {
   // result page that names itself, two pages that name each other) would otherwise be followed
   // for ever while it brings no new link.
   std::set<std::string> fetched;
+  auto scan = [&] {
+    const int hits_before = s.engine_health[static_cast<size_t>(slot)].hits;
+    scan_results_page(s, next_address);
+    note_engine_page(s, slot, hits_before);
+  };
 
   const std::string* templates[] = {&s.engine_url1[slot], &s.engine_url2[slot],
                                     &s.engine_url3[slot], &s.engine_url4[slot],
@@ -83,7 +92,7 @@ void search_engine(Session& s, int slot, std::string& next_address) {
       ophalen(s, address);
       fetched.insert(address);
       next_address = address;
-      scan_results_page(s, next_address);
+      scan();
       if (turn_over(s)) return;
       if (!(s.counter_used && s.new_link_found)) break;
     }
@@ -95,7 +104,7 @@ void search_engine(Session& s, int slot, std::string& next_address) {
     }
     std::string address = next_address;
     ophalen(s, address);
-    scan_results_page(s, next_address);
+    scan();
     if (turn_over(s)) return;
   }
 }
@@ -116,7 +125,9 @@ bool phase1(Session& s) {
     s.show(Part::progress);
     s.engine_hits = 0;
     if (!slot_active(s, slot)) continue;
+    begin_engine_turn(s, slot);
     search_engine(s, slot, next_address);
+    end_engine_turn(s, slot);
   }
   return true;
 }
@@ -146,6 +157,7 @@ bool search_command(Session& s, bool fresh_run) {
   if (fresh_run) web_run_begins(s);
   s.break_requested = false;
   s.multi_running = false;
+  reset_engine_health(s);
   run_search(s);
   return true;
 }
@@ -154,6 +166,7 @@ bool multi_command(Session& s) {
   if (s.run_in_progress) return false;
   RunGuard guard(s);
   web_run_begins(s);
+  reset_engine_health(s);
   for (std::string& box : s.Textbox_multisearch) {
     if (box.empty()) continue;
     s.textbox_search_text = box;

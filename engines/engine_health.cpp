@@ -1,0 +1,78 @@
+#include "engines/engine_health.h"
+
+#include <string>
+
+#include "core/text.h"
+
+namespace wd {
+
+namespace {
+
+// What challenge pages carry in their tags (the fetch keeps tag texts only): the script and
+// form addresses of the common bot checks, and the page classes of an engine's own check.
+constexpr std::string_view kChallengeSigns[] = {
+    "challenge-platform",  // a hosting network's browser check
+    "cf-chl",              // its form and script names
+    "cf-turnstile",        // its widget
+    "g-recaptcha",         // a picture puzzle
+    "h-captcha",           // another
+    "captcha-delivery",    // a bot-protection service
+    "anomaly-modal",       // DuckDuckGo's own check
+};
+
+bool is_json_engine(const Session& s, int slot) {
+  return s.engine_kind[static_cast<size_t>(slot)] == "json";
+}
+
+}  // namespace
+
+bool is_challenge_page(std::string_view text) {
+  const std::string lc = lcase(text);
+  for (std::string_view sign : kChallengeSigns)
+    if (lc.find(sign) != std::string::npos) return true;
+  return false;
+}
+
+std::string health_verdict(const EngineHealth& h) {
+  if (h.status == 403 || h.status == 429 || h.challenged) return "blocked";
+  if (!h.answered) return "no answer";
+  if (h.hits == 0) return "markers matched nothing";
+  return "ok";
+}
+
+void reset_engine_health(Session& s) { s.engine_health.fill(EngineHealth{}); }
+
+void begin_engine_turn(Session& s, int slot) {
+  const size_t e = static_cast<size_t>(slot);
+  s.engine_health[e].searched = true;
+  s.keep_page_body = is_json_engine(s, slot);
+  s.page_body.clear();
+  s.page_headers.clear();
+  if (s.keep_page_body) s.page_headers.push_back("Accept: application/json");
+  if (!s.engine_head[e].empty() && !s.engine_key[e].empty())
+    s.page_headers.push_back(s.engine_head[e] + ": " + s.engine_key[e]);
+}
+
+void end_engine_turn(Session& s, int slot) {
+  EngineHealth& h = s.engine_health[static_cast<size_t>(slot)];
+  h.health = health_verdict(h);
+  s.keep_page_body = false;
+  s.page_body.clear();
+  s.page_headers.clear();
+}
+
+void note_engine_page(Session& s, int slot, int hits_before) {
+  EngineHealth& h = s.engine_health[static_cast<size_t>(slot)];
+  ++h.pages;
+  h.status = s.page_status;
+  const std::string& text = is_json_engine(s, slot) ? s.page_body : s.sourceview;
+  // Without a status (the one-line request) a page came back when it brought any text.
+  const bool came_back =
+      s.page_status != 0 ? (s.page_status >= 200 && s.page_status <= 299) : !text.empty();
+  if (came_back) h.answered = true;
+  // Only a page that gave no result is tested: a result page may name a check in its links.
+  if (h.hits == hits_before && is_challenge_page(text)) h.challenged = true;
+  h.health = health_verdict(h);
+}
+
+}  // namespace wd

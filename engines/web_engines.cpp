@@ -1,0 +1,188 @@
+#include "engines/web_engines.h"
+
+#include <string>
+
+#include "core/numbers.h"
+#include "core/text.h"
+
+namespace wd {
+
+namespace {
+
+constexpr int kLastWebSection = kEngineSlots;  // "web11"
+
+const char* truth(bool b) { return b ? "True" : "False"; }
+
+int16_t integer_or_zero(const std::string& text) { return read_integer(text).value_or(0); }
+
+// Every key of a row but "acti" and "key", in the order they are written.
+void write_row(SettingsStore& store, const std::string& section, const WebEngineRow& w) {
+  const EngineRow& r = w.row;
+  const std::pair<const char*, const std::string*> keys[] = {
+      {"name", &r.name}, {"urlh", &r.urlh}, {"url1", &r.url1},     {"url2", &r.url2},
+      {"url3", &r.url3}, {"url4", &r.url4}, {"url5", &r.url5},     {"csta", &r.csta},
+      {"cinc", &r.cinc}, {"link", &r.link}, {"next", &r.next},     {"veri", &r.veri},
+      {"kind", &w.kind}, {"json", &w.json}, {"unwrap", &w.unwrap}, {"head", &w.head},
+  };
+  for (const auto& [key, value] : keys) store.write(section, key, *value);
+}
+
+bool holds_no_row(SettingsStore& store, int slot) {
+  return store.read(web_section(slot), "name").empty();
+}
+
+}  // namespace
+
+const std::vector<WebEngineRow>& builtin_web_engines() {
+  // From the services' documented pages and answers; none is verified against a live answer
+  // here, which is why they are rows a user can mend.
+  static const std::vector<WebEngineRow> rows = {
+      // Result links: <a class="ob" href="...">; later pages by s=10, 20, ...
+      {{"Mojeek", "https://www.mojeek.com", "/search?q=@@s@@", "/search?q=@@s@@&s=@@c@@", "", "",
+        "", "10", "10", "<a class=\"ob\" href=", "", ""},
+       "html",
+       "",
+       "",
+       "",
+       true},
+      // Result links: <a class="result__a" href="//duckduckgo.com/l/?uddg=...">; the first
+      // page only (later ones need a token of the first).
+      {{"DuckDuckGo", "https://html.duckduckgo.com", "/html/?q=@@s@@", "", "", "", "", "0", "0",
+        "class=\"result__a\" href=", "", ""},
+       "html",
+       "",
+       "uddg",
+       "",
+       true},
+      // An array of {"URL", "Title", "Snippet"}; later pages by p=2, 3, ...
+      {{"Wiby", "https://wiby.me", "/json/?q=@@s@@", "/json/?q=@@s@@&p=@@c@@", "", "", "", "2", "1",
+        "", "", ""},
+       "json",
+       "[].URL",
+       "",
+       "",
+       true},
+      // The user's own instance, with the JSON format switched on there; "urlh" is set by the
+      // user.
+      {{"SearXNG", "", "/search?q=@@s@@&format=json", "/search?q=@@s@@&format=json&pageno=@@c@@",
+        "", "", "", "2", "1", "", "", ""},
+       "json",
+       "results[].url",
+       "",
+       "",
+       false},
+      // The API answers with {"web": {"results": [{"url", ...}]}} to a request that carries the
+      // subscription key; later pages by offset=1, 2, ...
+      {{"Brave", "https://api.search.brave.com", "/res/v1/web/search?q=@@s@@&count=20",
+        "/res/v1/web/search?q=@@s@@&count=20&offset=@@c@@", "", "", "", "1", "1", "", "", ""},
+       "json",
+       "web.results[].url",
+       "",
+       "X-Subscription-Token",
+       false},
+  };
+  return rows;
+}
+
+std::string web_section(int slot) { return "web" + std::to_string(slot + 1); }
+
+void write_web_engine_rows(Session& s) {
+  if (!s.settings) return;
+  SettingsStore& store = *s.settings;
+  if (!holds_no_row(store, 0)) return;
+  const auto& rows = builtin_web_engines();
+  for (size_t slot = 0; slot < rows.size(); ++slot) {
+    const std::string section = web_section(static_cast<int>(slot));
+    store.delete_section(section);
+    write_row(store, section, rows[slot]);
+    store.write(section, "key", "");
+    store.write(section, "acti", truth(rows[slot].active));
+  }
+  store.write(web_section(static_cast<int>(rows.size())), "name", "end");
+}
+
+void restore_web_engine_rows(Session& s) {
+  if (!s.settings) return;
+  SettingsStore& store = *s.settings;
+  const auto& rows = builtin_web_engines();
+  for (size_t slot = 0; slot < rows.size(); ++slot) {
+    const std::string section = web_section(static_cast<int>(slot));
+    const bool active = read_truth(store.read(section, "acti")).value_or(rows[slot].active);
+    const std::string key = store.read(section, "key");
+    store.delete_section(section);
+    write_row(store, section, rows[slot]);
+    store.write(section, "key", key);
+    store.write(section, "acti", truth(active));
+  }
+  if (holds_no_row(store, static_cast<int>(rows.size())))
+    store.write(web_section(static_cast<int>(rows.size())), "name", "end");
+}
+
+void load_web_engine_table(Session& s) {
+  clear_engine_columns(s);
+  s.engine_table = EngineTable::web;
+  s.List3 = {};
+  s.Picture1.fill(0);
+  if (s.settings) {
+    SettingsStore& store = *s.settings;
+    for (int slot = 0; slot < kLastWebSection; ++slot) {
+      const std::string section = web_section(slot);
+      const std::string name = store.read(section, "name");
+      if (name == "end") break;
+      const size_t i = static_cast<size_t>(slot);
+      s.engine_name[i] = name;
+      s.engine_urlh[i] = store.read(section, "urlh");
+      s.engine_url1[i] = store.read(section, "url1");
+      s.engine_url2[i] = store.read(section, "url2");
+      s.engine_url3[i] = store.read(section, "url3");
+      s.engine_url4[i] = store.read(section, "url4");
+      s.engine_url5[i] = store.read(section, "url5");
+      s.engine_csta[i] = integer_or_zero(store.read(section, "csta"));
+      s.engine_cinc[i] = integer_or_zero(store.read(section, "cinc"));
+      s.engine_link[i] = store.read(section, "link");
+      s.engine_next[i] = store.read(section, "next");
+      s.engine_veri[i] = store.read(section, "veri");
+      // Any kind but "json" (in any letter case) is the marker scan.
+      s.engine_kind[i] = lcase(store.read(section, "kind")) == "json" ? "json" : "html";
+      s.engine_json[i] = store.read(section, "json");
+      s.engine_unwrap[i] = store.read(section, "unwrap");
+      s.engine_key[i] = store.read(section, "key");
+      s.engine_head[i] = store.read(section, "head");
+      const bool active =
+          read_truth(store.read(section, "acti")).value_or(false) && engine_ready(s, slot);
+      s.List3.entries.push_back({name, active});
+      s.Picture1[i] = name.empty() ? 0 : logo_bitmap(slot, active);
+    }
+  }
+  s.show(Part::lists);
+  s.show(Part::engines);
+}
+
+void load_engines(Session& s, bool web) {
+  if (web) {
+    write_web_engine_rows(s);
+    load_web_engine_table(s);
+  } else {
+    load_engine_table(s);
+  }
+}
+
+bool engine_ready(const Session& s, int slot) {
+  if (slot < 0 || slot >= kEngineSlots) return false;
+  const size_t i = static_cast<size_t>(slot);
+  if (s.engine_name[i].empty() || s.engine_urlh[i].empty()) return false;
+  return s.engine_head[i].empty() || !s.engine_key[i].empty();
+}
+
+void save_web_engine_rows(Session& s) {
+  if (!s.settings) return;
+  for (int slot = 0; slot < kEngineSlots && slot < s.List3.count(); ++slot) {
+    const size_t i = static_cast<size_t>(slot);
+    if (s.engine_name[i].empty()) continue;
+    const std::string section = web_section(slot);
+    s.settings->write(section, "acti", truth(s.List3.checked(slot)));
+    s.settings->write(section, "key", s.engine_key[i]);
+  }
+}
+
+}  // namespace wd
