@@ -18,6 +18,7 @@ constexpr std::string_view kChallengeSigns[] = {
     "h-captcha",           // another
     "captcha-delivery",    // a bot-protection service
     "anomaly-modal",       // DuckDuckGo's own check
+    "challenge-form",      // and its form
 };
 
 bool is_json_engine(const Session& s, int slot) {
