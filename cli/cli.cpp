@@ -15,6 +15,7 @@
 #include "cli/output.h"
 #include "core/session.h"
 #include "core/small_handlers.h"
+#include "engines/engine_health.h"
 #include "platform/qt_settings_store.h"
 #include "platform/services.h"
 #include "report/report.h"
@@ -193,6 +194,9 @@ int run_cli(const std::vector<std::string>& argv) {
     code = fail(kExitUnusable, "cannot write the JSON file " + a.json_path);
   term.line(summary(s, report));
   if (no_engine_answered(s, a)) term.line(kNoEngineAnswered);
+  // With the today's-web rows, how each engine fared: a changed page or a refusal is told.
+  if (s.engine_table == EngineTable::web)
+    for (const std::string& line : engine_health_lines(s)) term.line(line);
   // The sockets hold references to the map and the session; they go first.
   services.detach();
   s.display = nullptr;

@@ -62,6 +62,23 @@ void add_table(std::string& out, const char* key, const ListBox& table, const Se
   out += table.count() ? "\n  ],\n" : "],\n";
 }
 
+// How each engine that had a turn fared; only for the today's-web rows.
+void add_engines(std::string& out, const Session& s) {
+  out += "  \"engines\": [";
+  bool first = true;
+  for (size_t e = 0; e < s.engine_health.size(); ++e) {
+    const EngineHealth& h = s.engine_health[e];
+    if (!h.searched) continue;
+    out += first ? "\n    " : ",\n    ";
+    first = false;
+    out += "{\"name\": " + json_string(s.engine_name[e]) +
+           ", \"pages\": " + std::to_string(h.pages) + ", \"hits\": " + std::to_string(h.hits) +
+           ", \"status\": " + (h.status ? std::to_string(h.status) : std::string("null")) +
+           ", \"health\": " + json_string(h.health) + "}";
+  }
+  out += first ? "],\n" : "\n  ],\n";
+}
+
 }  // namespace
 
 std::string json_string(const std::string& bytes) {
@@ -120,6 +137,7 @@ std::string tables_json(const Session& s, const std::string& report) {
   }
   out += hosts ? "\n  ],\n" : "],\n";
   out += std::string("  \"web\": ") + (s.web_mode ? "true" : "false") + ",\n";
+  if (s.engine_table == EngineTable::web) add_engines(out, s);
   out += "  \"status\": " + json_string(s.textbox_status) + ",\n";
   out += "  \"report\": " + (report.empty() ? std::string("null") : json_string(report)) + "\n";
   out += "}\n";

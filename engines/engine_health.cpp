@@ -76,4 +76,17 @@ void note_engine_page(Session& s, int slot, int hits_before) {
   h.health = health_verdict(h);
 }
 
+std::vector<std::string> engine_health_lines(const Session& s) {
+  std::vector<std::string> lines;
+  for (size_t e = 0; e < s.engine_health.size(); ++e) {
+    const EngineHealth& h = s.engine_health[e];
+    if (!h.searched) continue;
+    lines.push_back("engine: " + s.engine_name[e] + "  pages: " + std::to_string(h.pages) +
+                    "  hits: " + std::to_string(h.hits) +
+                    "  status: " + (h.status ? std::to_string(h.status) : std::string("none")) +
+                    "  health: " + h.health);
+  }
+  return lines;
+}
+
 }  // namespace wd

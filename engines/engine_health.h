@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/session.h"
 
@@ -28,5 +29,10 @@ void end_engine_turn(Session& s, int slot);
 // After each result page of the turn is scanned; hits_before: the engine's hits before the
 // scan.
 void note_engine_page(Session& s, int slot, int hits_before);
+
+// One line per engine that had a turn, in slot order:
+// "engine: Mojeek  pages: 3  hits: 15  status: 200  health: ok" ("status: none" when no status
+// is known).
+std::vector<std::string> engine_health_lines(const Session& s);
 
 }  // namespace wd

@@ -112,5 +112,46 @@ TEST(TablesJson, TodaysWebGivesEachLinkItsLastStatus) {
   EXPECT_NE(json.find("\n  \"web\": true,\n"), std::string::npos) << json;
 }
 
+TEST(TablesJson, WithTheTodaysWebRowsTellsHowEachEngineFaredAndNeverItsKey) {
+  Session s;
+  s.web_mode = true;
+  s.engine_table = EngineTable::web;
+  s.textbox_status = "Ready";
+  s.engine_name[0] = "Mojeek";
+  s.engine_health[0] = {true, 3, 15, 200, true, false, "ok"};
+  s.engine_name[1] = "DuckDuckGo";  // had no turn: not listed
+  s.engine_name[4] = "Brave \"API\"";
+  s.engine_key[4] = "k3y-secret";
+  s.engine_head[4] = "X-Subscription-Token";
+  s.engine_health[4] = {true, 1, 0, 0, false, false, "no answer"};
+  const std::string doc = tables_json(s, "");
+  EXPECT_EQ(doc,
+            "{\n"
+            "  \"selected\": [],\n"
+            "  \"skipped\": [],\n"
+            "  \"pages_count\": 0,\n"
+            "  \"links_count\": 0,\n"
+            "  \"skipped_count\": 0,\n"
+            "  \"hosts\": [],\n"
+            "  \"web\": true,\n"
+            "  \"engines\": [\n"
+            "    {\"name\": \"Mojeek\", \"pages\": 3, \"hits\": 15, \"status\": 200, "
+            "\"health\": \"ok\"},\n"
+            "    {\"name\": \"Brave \\\"API\\\"\", \"pages\": 1, \"hits\": 0, \"status\": null, "
+            "\"health\": \"no answer\"}\n"
+            "  ],\n"
+            "  \"status\": \"Ready\",\n"
+            "  \"report\": null\n"
+            "}\n");
+  EXPECT_EQ(doc.find("k3y"), std::string::npos);
+
+  // No engine had a turn yet: an empty list.
+  s.engine_health.fill(EngineHealth{});
+  EXPECT_NE(tables_json(s, "").find("  \"engines\": [],\n"), std::string::npos);
+  // The built-in rows: the document as it always was.
+  s.engine_table = EngineTable::builtin;
+  EXPECT_EQ(tables_json(s, "").find("engines"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace wd::cli
