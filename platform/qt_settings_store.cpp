@@ -232,6 +232,8 @@ bool QtSettingsStore::flush() {
   const QFileInfo info(settings_->fileName());
   QDir().mkpath(info.absolutePath());
   settings_->sync();
+  // The file may hold a search engine's API key: only its owner reads it.
+  QFile::setPermissions(settings_->fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   switch (settings_->status()) {
     case QSettings::NoError:
       return true;

@@ -49,6 +49,23 @@ const std::vector<std::string>& awkward_values() {
   return values;
 }
 
+TEST(QtSettingsStore, OnlyItsOwnerCanReadTheFile) {
+  TempDir dir;
+  const std::string file = dir.file("wd/wd.conf");
+  const mode_t old_mask = ::umask(022);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);  // a new file, then one that was left readable by all
+    QtSettingsStore store(file);
+    EXPECT_TRUE(store.write("web5", "key", "k3y"));
+    EXPECT_TRUE(store.flush());
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  }
+  ::umask(old_mask);
+}
+
 TEST(QtSettingsStore, AwkwardValuesComeBackExactlyThroughANewStore) {
   TempDir dir;
   const std::string file = dir.file("wd/wd.conf");
