@@ -137,7 +137,7 @@ enum class Part {
   progress,      // ProgressBar1, ProgressBar2, Slider1 value
   page_buffers,  // sourceview, sourceview2
   options,       // text boxes and check boxes of the option pages
-  engines,       // Picture1 logos
+  engines,       // Picture1 logos (or the engines' names), the engines' health
 };
 
 class Display {

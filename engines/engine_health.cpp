@@ -41,7 +41,10 @@ std::string health_verdict(const EngineHealth& h) {
   return "ok";
 }
 
-void reset_engine_health(Session& s) { s.engine_health.fill(EngineHealth{}); }
+void reset_engine_health(Session& s) {
+  s.engine_health.fill(EngineHealth{});
+  s.show(Part::engines);
+}
 
 void begin_engine_turn(Session& s, int slot) {
   const size_t e = static_cast<size_t>(slot);
@@ -57,6 +60,7 @@ void begin_engine_turn(Session& s, int slot) {
 void end_engine_turn(Session& s, int slot) {
   EngineHealth& h = s.engine_health[static_cast<size_t>(slot)];
   h.health = health_verdict(h);
+  s.show(Part::engines);
   s.keep_page_body = false;
   s.page_body.clear();
   s.page_headers.clear();
@@ -74,6 +78,7 @@ void note_engine_page(Session& s, int slot, int hits_before) {
   // Only a page that gave no result is tested: a result page may name a check in its links.
   if (h.hits == hits_before && is_challenge_page(text)) h.challenged = true;
   h.health = health_verdict(h);
+  s.show(Part::engines);
 }
 
 std::vector<std::string> engine_health_lines(const Session& s) {

@@ -174,6 +174,15 @@ bool engine_ready(const Session& s, int slot) {
   return s.engine_head[i].empty() || !s.engine_key[i].empty();
 }
 
+int keyed_engine_slot(const Session& s) {
+  if (s.engine_table != EngineTable::web) return -1;
+  for (int slot = 0; slot < kEngineSlots; ++slot) {
+    const size_t i = static_cast<size_t>(slot);
+    if (!s.engine_name[i].empty() && !s.engine_head[i].empty()) return slot;
+  }
+  return -1;
+}
+
 void save_web_engine_rows(Session& s) {
   if (!s.settings) return;
   for (int slot = 0; slot < kEngineSlots && slot < s.List3.count(); ++slot) {

@@ -40,6 +40,10 @@ void load_engines(Session& s, bool web);
 // requests need a key has one. Such a slot can be switched on; any other stays off.
 bool engine_ready(const Session& s, int slot);
 
+// The first slot of the today's-web table whose requests take a key (a "head"), whose key the
+// Options page shows; -1 when the today's-web table is not in use or no row takes one.
+int keyed_engine_slot(const Session& s);
+
 // Save options for the today's-web table: "acti" and "key" of every named slot.
 void save_web_engine_rows(Session& s);
 

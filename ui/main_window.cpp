@@ -17,6 +17,7 @@
 #include "core/small_handlers.h"
 #include "core/status.h"
 #include "engines/engine_table.h"
+#include "engines/web_engines.h"
 #include "harvest/table_commands.h"
 #include "platform/desktop_launcher.h"
 #include "platform/event_yield.h"
@@ -272,6 +273,10 @@ void MainWindow::connect_handlers() {
   on_edit(Textbox_lengte_, &s_.Textbox_lengte);
   on_edit(Textbox_proxyserver_, &s_.Textbox_proxyserver);
   on_edit(Textbox_proxyport_, &s_.Textbox_proxyport);
+  connect(textbox_engine_key_, &QLineEdit::textEdited, this, [this](const QString& t) {
+    const int slot = keyed_engine_slot(s_);
+    if (slot >= 0) s_.engine_key[static_cast<size_t>(slot)] = from_q(t);
+  });
   for (int k = 0; k < 5; ++k)
     connect(Textbox_text_search_[static_cast<size_t>(k)], &QLineEdit::textEdited, this,
             [this, k](const QString& t) {

@@ -23,6 +23,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QSlider;
@@ -118,6 +119,7 @@ class MainWindow : public QWidget, public Display {
   void show_page_buffers();
   void show_options();
   void show_engines();
+  void show_web_row_controls();  // the controls that only the today's-web rows have
   void schedule_flush();
 
   Session s_;
@@ -199,6 +201,9 @@ class MainWindow : public QWidget, public Display {
   QCheckBox* Checkbox_stayhost_ = nullptr;
   QCheckBox* Checkbox_clear_ = nullptr;
   QCheckBox* Checkbox_web_ = nullptr;  // today's web
+  // With the today's-web rows: the key of the first row that takes one.
+  QLabel* label_engine_key_ = nullptr;
+  QLineEdit* textbox_engine_key_ = nullptr;
   // Page 3
   QCheckBox* Checkbox_export_title_ = nullptr;
   QCheckBox* Checkbox_export_meta_ = nullptr;
@@ -212,6 +217,8 @@ class MainWindow : public QWidget, public Display {
   QLineEdit* Textbox_skipped_ = nullptr;
   BufferView* sourceview_ = nullptr;
   BufferView* sourceview2_ = nullptr;
+  // With the today's-web rows: how each engine fared, below a shorter sourceview2.
+  QPlainTextEdit* textbox_engines_ = nullptr;
   // Page 5
   std::array<QLineEdit*, 5> Textbox_text_search_{};
   QCheckBox* Checkbox_or_ = nullptr;

@@ -2,12 +2,15 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTabWidget>
 
+#include "engines/engine_health.h"
+#include "engines/web_engines.h"
 #include "ui/buffer_view.h"
 #include "ui/link_list.h"
 #include "ui/main_window.h"
@@ -22,6 +25,10 @@ namespace {
 // shown, and at most this often.
 constexpr int kPageBufferIntervalMs = 500;
 constexpr int kStatusPage = 4;
+constexpr int kOptionsPage = 2;
+// sourceview2's height, and its height above the engines' health.
+constexpr int kBufferHeight = 118;
+constexpr int kBufferHeightAboveEngines = 56;
 
 void set_text(QLineEdit* e, const std::string& bytes) {
   QString t = to_q(bytes);
@@ -165,6 +172,7 @@ void MainWindow::show_visibility() {
   set_visible(Label_fase2_, s_.Label_fase2_visible);
   for (PictureBox* logo : Picture1_) set_visible(logo, s_.Picture1_visible);
   set_visible(Slider1_, s_.Slider1.visible);
+  show_web_row_controls();
   // The Status page may just have come on screen.
   if (s_.shown_page == kStatusPage) show_page_buffers();
 }
@@ -237,7 +245,41 @@ void MainWindow::show_options() {
 }
 
 void MainWindow::show_engines() {
-  for (size_t k = 0; k < Picture1_.size(); ++k) Picture1_[k]->set_bitmap(s_.Picture1[k]);
+  // The today's-web rows have no logos: their names stand in the column.
+  const bool names = s_.engine_table == EngineTable::web;
+  for (size_t k = 0; k < Picture1_.size(); ++k) {
+    if (!names) {
+      Picture1_[k]->set_bitmap(s_.Picture1[k]);
+      continue;
+    }
+    const int slot = static_cast<int>(k);
+    const bool named = slot < kEngineSlots && !s_.engine_name[k].empty();
+    Picture1_[k]->set_caption(named ? to_q(s_.engine_name[k]) : QString(),
+                              named && slot < s_.List3.count() && s_.List3.checked(slot));
+  }
+  const std::vector<std::string> lines = engine_health_lines(s_);
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  if (textbox_engines_->toPlainText() != to_q(text)) textbox_engines_->setPlainText(to_q(text));
+  const int keyed = keyed_engine_slot(s_);
+  if (keyed >= 0) {
+    const QString label = QStringLiteral("API key of ") + to_q(s_.engine_name[keyed]);
+    if (label_engine_key_->text() != label) label_engine_key_->setText(label);
+    set_text(textbox_engine_key_, s_.engine_key[keyed]);
+  }
+  show_web_row_controls();
+}
+
+void MainWindow::show_web_row_controls() {
+  const bool web = s_.engine_table == EngineTable::web;
+  const bool status_page = s_.shown_page == kStatusPage;
+  set_visible(textbox_engines_, web && status_page);
+  const int height = web ? kBufferHeightAboveEngines : kBufferHeight;
+  if (sourceview2_->height() != height)
+    sourceview2_->setGeometry(sourceview2_->x(), sourceview2_->y(), sourceview2_->width(), height);
+  const bool key = keyed_engine_slot(s_) >= 0 && s_.shown_page == kOptionsPage;
+  set_visible(label_engine_key_, key);
+  set_visible(textbox_engine_key_, key);
 }
 
 }  // namespace wd

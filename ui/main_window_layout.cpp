@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -21,6 +22,7 @@ constexpr int kLogoTop = 40;
 constexpr int kLogoPitch = 28;
 constexpr int kLogoWidth = 64;
 constexpr int kLogoHeight = 26;
+constexpr int kEnginesTop = 312;  // the engines' health, below a shorter sourceview2
 
 // Controls on no page.
 constexpr int kNoPage = -1;
@@ -334,6 +336,15 @@ void MainWindow::build_page_options() {
       QStringLiteral("When this box is clear, there will appear no links in the skipped table."));
   Checkbox_web_ = add_check("Checkbox_web", "Today's web (HTTPS, redirects)", 440, 226, 220, p);
   Checkbox_web_->setToolTip(QString::fromUtf8(kWebTip));
+  // Shown only with the today's-web rows (show_visibility), so on no page's list.
+  label_engine_key_ = add_label("label_engine_key", "API key", 100, y + 2, 206, 18, kNoPage);
+  textbox_engine_key_ = add_box("textbox_engine_key", 312, y, 200, 22, kNoPage);
+  textbox_engine_key_->setEchoMode(QLineEdit::Password);
+  textbox_engine_key_->setToolTip(QStringLiteral(
+      "The key this search engine's service gave you. It is kept in your settings and sent to "
+      "that service only."));
+  label_engine_key_->hide();
+  textbox_engine_key_->hide();
 }
 
 void MainWindow::build_page_export() {
@@ -384,6 +395,16 @@ void MainWindow::build_page_status() {
   };
   sourceview_ = buffer("sourceview", 128);
   sourceview2_ = buffer("sourceview2", 252);
+  // Shown only with the today's-web rows (show_visibility), so on no page's list.
+  textbox_engines_ = new QPlainTextEdit(this);
+  textbox_engines_->setObjectName(QStringLiteral("textbox_engines"));
+  textbox_engines_->setGeometry(92, kEnginesTop, 504, 370 - kEnginesTop);
+  textbox_engines_->setReadOnly(true);
+  textbox_engines_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  textbox_engines_->setToolTip(QStringLiteral(
+      "How each search engine fared in the last search: pages, result links, the last HTTP "
+      "status and its health."));
+  textbox_engines_->hide();
 }
 
 void MainWindow::build_page_text_search() {

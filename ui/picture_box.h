@@ -10,12 +10,17 @@ namespace wd {
 class PictureBox : public QLabel {
   Q_OBJECT
   Q_PROPERTY(int bitmap READ bitmap)
+  Q_PROPERTY(bool on READ on)
 
  public:
   explicit PictureBox(QWidget* parent = nullptr);
   // 0: an empty box.
   void set_bitmap(int n);
   int bitmap() const { return bitmap_; }
+  // A name instead of a bitmap, on a raised face like a plain button's; grey when off. An empty
+  // name: an empty box.
+  void set_caption(const QString& name, bool on);
+  bool on() const { return on_; }  // the caption's engine is on
 
  signals:
   void clicked();
@@ -28,6 +33,8 @@ class PictureBox : public QLabel {
 
  private:
   int bitmap_ = -1;
+  bool captioned_ = false;
+  bool on_ = false;
   bool pressed_ = false;
   bool in_double_click_ = false;
 };
