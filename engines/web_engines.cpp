@@ -11,8 +11,6 @@ namespace {
 
 constexpr int kLastWebSection = kEngineSlots;  // "web11"
 
-const char* truth(bool b) { return b ? "True" : "False"; }
-
 int16_t integer_or_zero(const std::string& text) { return read_integer(text).value_or(0); }
 
 // Every key of a row but "acti" and "key", in the order they are written.
