@@ -8,6 +8,7 @@
 #include "cli/interrupt.h"
 #include "core/small_handlers.h"
 #include "engines/engine_table.h"
+#include "engines/web_engines.h"
 #include "net/connect_map.h"
 #include "report/report.h"
 
@@ -163,6 +164,10 @@ const std::vector<OptionRow>& option_rows() {
              a.ca_file = t;
              return std::string();
            }},
+      {.name = "--restore-web-engines",
+       .help = "write the built-in today's-web engine rows again (each keeps its key and\n"
+               "its active flag; rows added after them stay)",
+       .set = [](Session& s, const std::string&) { restore_web_engine_rows(s); }},
       {.name = "--connect-to",
        .text = "HOST:ADDR:PORT",
        .help = "connect to ADDR:PORT for port 80 of HOST (* for every host);\n"

@@ -114,6 +114,8 @@ void restore_web_engine_rows(Session& s) {
   }
   if (holds_no_row(store, static_cast<int>(rows.size())))
     store.write(web_section(static_cast<int>(rows.size())), "name", "end");
+  store.flush();
+  if (s.engine_table == EngineTable::web) load_web_engine_table(s);
 }
 
 void load_web_engine_table(Session& s) {

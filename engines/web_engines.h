@@ -28,7 +28,8 @@ std::string web_section(int slot);
 // "end" into the section after them. Rows already there are left as the user has them.
 void write_web_engine_rows(Session& s);
 // The built-in rows again, every key at its built-in value but "acti" and "key", which the user
-// set; rows after them stay, and "end" goes after them when nothing stands there.
+// set; rows after them stay, and "end" goes after them when nothing stands there. Written to
+// the store at once; when the today's-web table is in use it is loaded again.
 void restore_web_engine_rows(Session& s);
 // Loads sections "web1".. up to the one named "end" into slots 0.., as the built-in table loads.
 void load_web_engine_table(Session& s);

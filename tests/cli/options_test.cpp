@@ -7,6 +7,7 @@
 #include "cli/args.h"
 #include "cli/output.h"
 #include "core/status.h"
+#include "engines/web_engines.h"
 #include "gtest/gtest.h"
 #include "run/startup.h"
 #include "support/fakes.h"
@@ -98,6 +99,18 @@ TEST_F(CliOptions, AnEngineIsLeftAsAskedHoweverOftenItIsNamed) {
   // Slots without an engine have no logo to click.
   apply({"--engine-on", "9", "--engine-off", "10"});
   EXPECT_EQ(s.List3.count(), 8);
+}
+
+TEST_F(CliOptions, TheTodaysWebRowsCanBeRestored) {
+  write_web_engine_rows(s);
+  store.write("web1", "link", "broken");
+  store.write("web5", "key", "k3y");
+  apply({"--restore-web-engines"});
+  EXPECT_EQ(store.read("web1", "link"), "<a class=\"ob\" href=");
+  EXPECT_EQ(store.read("web5", "key"), "k3y");
+  // The built-in table stays the one in use.
+  EXPECT_EQ(s.engine_table, EngineTable::builtin);
+  EXPECT_EQ(s.engine_name[0], "Yahoo");
 }
 
 TEST(CliLog, EveryStatusLineAndLauncherCommandIsOneLine) {
