@@ -21,6 +21,14 @@ constexpr std::string_view kChallengeSigns[] = {
     "challenge-form",      // and its form
 };
 
+// A header name or value with a line break or another control character in it would add
+// header lines of its own to the request; such a header is not sent.
+bool fits_one_header_line(const std::string& text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  return true;
+}
+
 bool is_json_engine(const Session& s, int slot) {
   return s.engine_kind[static_cast<size_t>(slot)] == "json";
 }
@@ -53,8 +61,12 @@ void begin_engine_turn(Session& s, int slot) {
   s.page_body.clear();
   s.page_headers.clear();
   if (s.keep_page_body) s.page_headers.push_back("Accept: application/json");
-  if (!s.engine_head[e].empty() && !s.engine_key[e].empty())
-    s.page_headers.push_back(s.engine_head[e] + ": " + s.engine_key[e]);
+  const std::string& head = s.engine_head[e];
+  const std::string& key = s.engine_key[e];
+  if (!head.empty() && !key.empty() && head.find(':') == std::string::npos &&
+      head.find(' ') == std::string::npos && fits_one_header_line(head) &&
+      fits_one_header_line(key))
+    s.page_headers.push_back(head + ": " + key);
 }
 
 void end_engine_turn(Session& s, int slot) {

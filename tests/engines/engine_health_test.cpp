@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/session.h"
 
@@ -93,10 +95,23 @@ TEST_F(EngineTurn, AJsonEngineKeepsItsAnswerAndSendsItsKeyDuringItsTurnOnly) {
   EXPECT_TRUE(s.page_headers.empty());
   end_engine_turn(s, 2);
 
-  // A key without its header name goes nowhere.
-  s.engine_head[1].clear();
-  begin_engine_turn(s, 1);
-  EXPECT_EQ(s.page_headers, (std::vector<std::string>{"Accept: application/json"}));
+  // A key without its header name goes nowhere, and neither does one that would add lines or a
+  // header of its own to the request.
+  const std::pair<const char*, const char*> refused[] = {
+      {"", "k3y"},
+      {"X-Subscription-Token", "k3y\r\nX-Evil: 1"},
+      {"X-Subscription-Token", "k3y\n"},
+      {"X-Evil: 1\r\nX-Subscription-Token", "k3y"},
+      {"X-Subscription-Token: x", "k3y"},
+      {"X Token", "k3y"},
+  };
+  for (const auto& [head, key] : refused) {
+    SCOPED_TRACE(std::string(head) + " / " + key);
+    s.engine_head[1] = head;
+    s.engine_key[1] = key;
+    begin_engine_turn(s, 1);
+    EXPECT_EQ(s.page_headers, (std::vector<std::string>{"Accept: application/json"}));
+  }
 }
 
 TEST_F(EngineTurn, EachPageIsCountedWithItsStatus) {
