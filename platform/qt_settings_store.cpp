@@ -232,8 +232,15 @@ bool QtSettingsStore::flush() {
   const QFileInfo info(settings_->fileName());
   QDir().mkpath(info.absolutePath());
   settings_->sync();
-  // The file may hold a search engine's API key: only its owner reads it.
-  QFile::setPermissions(settings_->fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  // The file may hold a search engine's API key: nobody but its owner reads it. Only others
+  // lose their rights; what the owner may do stays as the owner set it.
+  if (QFileInfo(settings_->fileName()).isFile()) {
+    const QFileDevice::Permissions now = QFile::permissions(settings_->fileName());
+    const QFileDevice::Permissions owner_only =
+        now & ~(QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    if (owner_only != now) QFile::setPermissions(settings_->fileName(), owner_only);
+  }
   switch (settings_->status()) {
     case QSettings::NoError:
       return true;
