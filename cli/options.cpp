@@ -149,10 +149,18 @@ const std::vector<OptionRow>& option_rows() {
       {.name = "--web",
        .help = "Today's web (HTTPS, redirects) set: every fetch speaks HTTP/1.1 or HTTP/2,\n"
                "over TLS too, follows redirects and decodes the page",
-       .set = [](Session& s, const std::string&) { s.web_mode = true; }},
+       .set =
+           [](Session& s, const std::string&) {
+             s.web_mode = true;
+             web_mode_changed(s);
+           }},
       {.name = "--no-web",
        .help = "Today's web clear: the one-line request on port 80",
-       .set = [](Session& s, const std::string&) { s.web_mode = false; }},
+       .set =
+           [](Session& s, const std::string&) {
+             s.web_mode = false;
+             web_mode_changed(s);
+           }},
       {.name = "--ca-file",
        .text = "FILE",
        .help = "PEM certificates today's web trusts beside the system's\n"

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wd {
 
@@ -61,6 +62,9 @@ struct WebRequest {
   std::string url;         // absolute, http:// or https:// (any letter case)
   std::string proxy_host;  // empty: no proxy, whatever the environment says
   int proxy_port = 80;
+  // Header lines ("Name: value") the request adds, on hops to the first hop's scheme, host and
+  // port only: they may hold an engine's key, which must not follow a redirect elsewhere.
+  std::vector<std::string> headers;
 };
 
 // One request and its answer. The answer's body arrives decoded, held in a bounded buffer: the

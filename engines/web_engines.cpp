@@ -167,6 +167,10 @@ void load_engines(Session& s, bool web) {
   }
 }
 
+void web_mode_changed(Session& s) {
+  if ((s.engine_table == EngineTable::web) != s.web_mode) load_engines(s, s.web_mode);
+}
+
 bool engine_ready(const Session& s, int slot) {
   if (slot < 0 || slot >= kEngineSlots) return false;
   const size_t i = static_cast<size_t>(slot);

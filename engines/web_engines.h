@@ -37,6 +37,10 @@ void load_web_engine_table(Session& s);
 // The table to use: today's-web rows (written at their first use) or the built-in rows.
 void load_engines(Session& s, bool web);
 
+// After web_mode changed: the table of the mode is loaded (flags not saved are lost, as at a
+// restart).
+void web_mode_changed(Session& s);
+
 // A slot that can be searched: it names an engine with a server address, and an engine whose
 // requests need a key has one. Such a slot can be switched on; any other stays off.
 bool engine_ready(const Session& s, int slot);

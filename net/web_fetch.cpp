@@ -104,6 +104,7 @@ std::unique_ptr<WebTransfer> open_web_request(Session& s, const std::string& url
   const std::string host = host_of(key);
   WebRequest request;
   request.url = url;
+  if (for_fetch) request.headers = s.page_headers;
   if (!s.Textbox_proxyserver.empty()) {
     request.proxy_host = s.Textbox_proxyserver;
     request.proxy_port = proxy_port(s.Textbox_proxyport);
@@ -178,6 +179,7 @@ bool ophalen_web(Session& s, const std::string& url) {
 
   bool emptied = false;
   std::unique_ptr<WebTransfer> t = open_web_request(s, url, s.sourceview, true, &emptied);
+  if (t) s.page_status = t->status();
   if (t) {
     // The page is the one really read: its relative links resolve against the last redirect.
     s.current_url = t->final_url();

@@ -9,6 +9,7 @@
 #include "core/numbers.h"
 #include "core/status.h"
 #include "engines/engine_table.h"
+#include "engines/web_engines.h"
 #include "run/run.h"
 
 namespace wd {
@@ -193,6 +194,8 @@ bool start_up(Session& s) {
     // Today's web is on only when the store says "True"; a missing key is the specified mode.
     s.web_mode = read_truth(s.settings->read("option", kWebKey)).value_or(false);
   }
+  // Today's web searches the engines of today.
+  web_mode_changed(s);
   s.show(Part::lists);
   s.show(Part::options);
 

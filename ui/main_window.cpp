@@ -297,7 +297,11 @@ void MainWindow::connect_handlers() {
   on_check(Checkbox_follow_, &s_.Checkbox_follow);
   on_check(Checkbox_check_, &s_.Checkbox_check);
   on_check(Checkbox_stayhost_, &s_.Checkbox_stayhost);
-  on_check(Checkbox_web_, &s_.web_mode);
+  connect(Checkbox_web_, &QCheckBox::clicked, this, [this](bool on) {
+    s_.web_mode = on;
+    web_mode_changed(s_);  // the engine column shows the mode's engines
+    after_command();
+  });
   on_check(Checkbox_clear_, &s_.Checkbox_clear);
   on_check(Checkbox_text_search_, &s_.Checkbox_text_search);
   on_check(Checkbox_export_title_, &s_.Checkbox_export_title);

@@ -137,6 +137,8 @@ class CurlTransfer : public WebTransfer {
   CURL* easy_ = nullptr;
   bool in_multi_ = false;
   curl_slist* connect_to_ = nullptr;
+  curl_slist* headers_ = nullptr;  // the request's own header lines, on its first origin only
+  std::string origin_;             // scheme, host and port of the first hop
   std::string url_;
   int status_ = 0;
   bool head_done_ = false;
@@ -228,6 +230,7 @@ CurlTransfer::~CurlTransfer() {
   detach();
   if (easy_) curl_easy_cleanup(easy_);
   curl_slist_free_all(connect_to_);
+  curl_slist_free_all(headers_);
   t_.leave(this);
 }
 
@@ -309,6 +312,17 @@ void CurlTransfer::start_hop(const std::string& url, const std::string& base) {
   curl_easy_setopt(e, CURLOPT_NOPROXY, "");
   curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   if (connect_to_) curl_easy_setopt(e, CURLOPT_CONNECT_TO, connect_to_);
+  // The request's header lines (an engine's key) go to the origin it was made for, never to
+  // another host, port or scheme a redirect names.
+  const std::string origin =
+      parts.scheme + "://" + lcase(parts.host) + ":" + std::to_string(parts.port);
+  if (base.empty()) origin_ = origin;
+  curl_slist_free_all(headers_);
+  headers_ = nullptr;
+  if (origin == origin_)
+    for (const std::string& line : request_.headers)
+      headers_ = curl_slist_append(headers_, line.c_str());
+  if (headers_) curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &CurlTransfer::on_header);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &CurlTransfer::on_body);

@@ -11,6 +11,7 @@
 
 #include "engines/web_engines.h"
 #include "run/run.h"
+#include "run/startup.h"
 #include "support/fakes.h"
 #include "support/scripted_socket.h"
 #include "support/temp_dir.h"
@@ -276,6 +277,35 @@ TEST_F(WebRows, TheKeyGoesToItsOwnEngineInItsHeaderAndIsShownNowhere) {
   for (const std::string& request : net->requests)
     EXPECT_EQ(request.find("k3y"), std::string::npos) << request;
   EXPECT_TRUE(s.page_headers.empty());  // after the turn, no later fetch carries it
+}
+
+TEST(WebRowsAtStartUp, TodaysWebSearchesTheTodaysWebRowsAndTheSwitchChangesTheTable) {
+  test::MemoryStore store;
+  Session s;
+  s.settings = &store;
+  start_up(s);
+  EXPECT_EQ(s.engine_table, EngineTable::builtin);
+  EXPECT_EQ(s.engine_name[0], "Yahoo");
+  EXPECT_EQ(store.read("web1", "name"), "");  // not written before the mode is used
+
+  s.web_mode = true;
+  web_mode_changed(s);
+  EXPECT_EQ(s.engine_table, EngineTable::web);
+  EXPECT_EQ(s.engine_name[0], "Mojeek");
+  save_options(s);
+
+  Session again;
+  again.settings = &store;
+  start_up(again);
+  EXPECT_TRUE(again.web_mode);
+  EXPECT_EQ(again.engine_table, EngineTable::web);
+  EXPECT_EQ(again.List3.count(), 5);
+  // The built-in rows were still rewritten, ready for the specified mode.
+  EXPECT_EQ(store.read("1", "name"), "Yahoo");
+  again.web_mode = false;
+  web_mode_changed(again);
+  EXPECT_EQ(again.engine_table, EngineTable::builtin);
+  EXPECT_EQ(again.List3.count(), 8);
 }
 
 TEST_F(WebRows, RowsThatCannotBeSearchedAreNotAsked) {

@@ -1,6 +1,7 @@
 // The today's-web rows in the window: their names in the engine column, switched by clicks; the
 // key of the row that takes one on the Options page, as a password field; the engines' health on
 // the Status page. With the built-in rows none of it shows.
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -27,6 +28,7 @@ class WebRowsWindowTest : public QObject, protected test::WindowFixture {
   void the_key_is_a_password_field_that_lets_its_row_be_switched_on();
   void the_status_page_lists_how_each_engine_fared();
   void the_built_in_rows_show_their_logos_and_nothing_of_the_web_rows();
+  void the_todays_web_box_changes_the_engine_column();
 
  private:
   Session& s() { return window_->session(); }
@@ -129,6 +131,19 @@ void WebRowsWindowTest::the_built_in_rows_show_their_logos_and_nothing_of_the_we
   show_page(s(), 2);
   window_->sync_from_session();
   QVERIFY(!get<QLineEdit>("textbox_engine_key")->isVisible());
+}
+
+void WebRowsWindowTest::the_todays_web_box_changes_the_engine_column() {
+  show_page(s(), 2);
+  window_->sync_from_session();
+  auto* box = get<QCheckBox>("Checkbox_web");
+  QCOMPARE(logo(0)->bitmap(), 81);
+  box->click();
+  QCOMPARE(logo(0)->text(), QStringLiteral("Mojeek"));
+  QVERIFY(get<QLineEdit>("textbox_engine_key")->isVisible());
+  box->click();
+  QCOMPARE(logo(0)->bitmap(), 81);
+  QCOMPARE(logo(0)->text(), QString());
 }
 
 QTEST_MAIN(WebRowsWindowTest)
