@@ -8,9 +8,13 @@ CMAKE_FLAGS := -DWENDREL_WERROR=$(WERROR)
 # build keeps line tables for its reports at a light optimisation.
 RELEASE_FLAGS := -DCMAKE_BUILD_TYPE=Release
 ASAN_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
+# The fuzz targets: clang with libFuzzer and the sanitizers, the rules only; `make fuzz` runs each
+# for FUZZ_SECONDS.
+FUZZ_FLAGS := -DCMAKE_CXX_COMPILER=clang++ -DWENDREL_FUZZ=ON $(ASAN_FLAGS)
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build build-asan test test-release test-asan run bench man clean format \
-  format-check screenshot
+.PHONY: all deps build build-asan build-fuzz test test-release test-asan test-fuzz fuzz run bench \
+  man clean format format-check screenshot
 
 all: build
 
@@ -25,6 +29,10 @@ build-asan: deps
 	@cmake -S . -B build-asan $(CMAKE_FLAGS) $(ASAN_FLAGS) -DWENDREL_SANITIZE=ON >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 
+build-fuzz: deps
+	@cmake -S . -B build-fuzz $(CMAKE_FLAGS) $(FUZZ_FLAGS) >/dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+
 test-release: build
 	cd build && ctest --output-on-failure -j $(JOBS) --timeout 600
 
@@ -32,10 +40,19 @@ test-asan: build-asan
 	cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 900
 
-# Both builds; the release build first.
-test: build build-asan
+# Each fuzz target once over its seed corpus: a regression run of seconds, not the fuzzing.
+test-fuzz: build-fuzz
+	@./fuzz/run.sh build-fuzz regress
+
+# Every fuzz target for FUZZ_SECONDS, all at once.
+fuzz: build-fuzz
+	@./fuzz/run.sh build-fuzz fuzz $(FUZZ_SECONDS)
+
+# Both builds, the release build first; then the fuzz targets over their seed corpora.
+test: build build-asan build-fuzz
 	@$(MAKE) --no-print-directory test-release
 	@$(MAKE) --no-print-directory test-asan
+	@$(MAKE) --no-print-directory test-fuzz
 
 run: build
 	./build/wendrel
@@ -61,4 +78,4 @@ format-check:
 	@./tools/check_format.sh
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz
