@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,14 @@ struct PlainHosts {
   std::vector<std::string> lower;  // the same, lower-cased
   std::vector<long long> hits;
 };
+
+// Equal when lower-cased (A-Z only).
+bool equal_lower(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (wd::lower_char(a[i]) != wd::lower_char(b[i])) return false;
+  return true;
+}
 
 bool plain_occurs(const std::string& address, const std::string& text) {
   for (size_t i = 1; i <= address.size(); ++i)
@@ -93,9 +102,11 @@ Outcome plain_admission(Session& s, const std::string& link_text, PlainHosts& ho
 
   const int32_t L = wd::compare_length(s);
   bool exact = false, prefix = false;
+  const size_t n = L < 0 ? 0 : static_cast<size_t>(L);  // left(text, L) of both
   for (const Entry& row : s.Listbox_links2.entries) {
-    if (wd::lcase(row.text) == wd::lcase(address)) exact = true;
-    if (wd::lcase(wd::left(row.text, L)) == wd::lcase(wd::left(address, L))) prefix = true;
+    const std::string_view text = row.text;
+    if (equal_lower(text, address)) exact = true;
+    if (equal_lower(text.substr(0, n), std::string_view(address).substr(0, n))) prefix = true;
   }
 
   bool admit = false;
@@ -269,7 +280,12 @@ void expect_same_hosts(const Session& s, const PlainHosts& plain) {
   }
 }
 
-void admit_and_compare(Session& s, const std::string& link, PlainHosts& plain) {
+// The plain scan reads every row for every link; past this many links an input only changes the
+// tables. Enough to fill the host table.
+constexpr int kMaxAdmissions = 1500;
+
+void admit_and_compare(Session& s, const std::string& link, PlainHosts& plain, int& admissions) {
+  if (++admissions > kMaxAdmissions) return;
   const Outcome expected = plain_admission(s, link, plain);
   const int links_before = s.listbox_links.count();
   const int skipped_before = s.listbox_skipped.count();
@@ -299,6 +315,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.List1.entries = {{"a", false}, {"ab", false}, {"/b", true}, {"", false}, {"zip", false}};
   s.List2.entries = {{"bb", true}, {"a.", false}, {"/A", false}};
   PlainHosts plain;
+  int admissions = 0;
 
   for (int step = 0; !in.empty(); ++step) {
     const uint8_t what = in.byte();
@@ -307,15 +324,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 0:
       case 1:
       case 2:
-        admit_and_compare(s, built_link(in), plain);
+        admit_and_compare(s, built_link(in), plain, admissions);
         break;
       case 3:
-        admit_and_compare(s, in.text(24), plain);
+        admit_and_compare(s, in.text(24), plain, admissions);
         break;
       case 4: {  // many new hosts at once, so that the host table fills
         const size_t first = in.below(5000), n = in.below(80);
         for (size_t i = 0; i < n; ++i)
-          admit_and_compare(s, "http://n" + std::to_string(first + i) + "/x", plain);
+          admit_and_compare(s, "http://n" + std::to_string(first + i) + "/x", plain, admissions);
         break;
       }
       case 5:
