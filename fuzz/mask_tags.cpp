@@ -77,27 +77,38 @@ int hex(char c) {
   return -1;
 }
 
+// An address the report wrote, read back: the "%XX" sequences (the report writes bytes below 33
+// and 127 so) decoded, after the references when with_references. Nothing when the address held
+// a "%" of its own, since its "%XX" could not be told apart.
+bool read_back(const std::string& written, const std::string& address, bool with_references,
+               std::string& out) {
+  if (address.find('%') != std::string::npos) return false;
+  const std::string text = with_references ? shown_text(written) : written;
+  out.clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return true;
+}
+
 // The address inside href="...": it cannot leave the quotes or split at a blank or a control
-// byte, and read back (references, then the "%XX" written for bytes below 33 and 127) it is
-// the address.
+// byte, and read back it is the address. A "&" of the address may stand as it is (a page's own
+// "&amp;" then reaches the browser as the page meant it) or be written as a reference.
 void check_href(const std::string& value, const std::string& address) {
   for (char c : value) {
     const auto u = static_cast<unsigned char>(c);
     if (u <= 32 || u == 127 || c == '"' || c == '<' || c == '>')
       wd::fuzz::fail("href holds a byte that ends or bends the attribute", address, value);
   }
-  if (address.find('%') != std::string::npos) return;  // "%XX" of its own cannot be told apart
-  const std::string text = shown_text(value);
-  std::string decoded;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-      decoded += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
-      i += 2;
-    } else {
-      decoded += text[i];
-    }
-  }
-  expect_equal("href read back", address, decoded);
+  std::string as_is, referenced;
+  if (read_back(value, address, false, as_is) && read_back(value, address, true, referenced) &&
+      as_is != address)
+    expect_equal("href read back", address, referenced);
 }
 
 }  // namespace
@@ -146,6 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_href(a.substr(open.size(), quote - open.size()), address);
   const std::string text = a.substr(quote + 4, a.size() - quote - 8);
   check_text(text, "markup or a bare \"&\" in a link's text");
-  expect_equal("link text", address, shown_text(text));
+  std::string back;
+  if (read_back(text, address, true, back)) expect_equal("link text read back", address, back);
   return 0;
 }
