@@ -16,14 +16,18 @@ work="$build/fuzz-work"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 
+# Every target built; a name ending in _portable (the same target on the portable code path)
+# shares the seed corpus of the name without it.
 targets=()
-for f in "$root"/fuzz/*.cpp; do targets+=("$(basename "$f" .cpp)"); done
+for f in "$bin"/fuzz_*; do [ -x "$f" ] && targets+=("$(basename "$f" | sed 's/^fuzz_//')"); done
+[ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets in $bin" >&2; exit 1; }
+seeds_of() { echo "$root/fuzz/corpus/${1%_portable}"; }
 mkdir -p "$work"
 
 failed=0
 if [ "$mode" = regress ]; then
   for t in "${targets[@]}"; do
-    seeds=("$root/fuzz/corpus/$t"/*)
+    seeds=("$(seeds_of "$t")"/*)
     log="$work/$t.regress.log"
     if "$bin/fuzz_$t" "${seeds[@]}" >"$log" 2>&1; then
       echo "fuzz $t: ${#seeds[@]} seed inputs pass"
@@ -47,7 +51,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$work/$t/corpus" "$work/$t/findings"
   # An input that takes a minute counts as a hang.
   "$bin/fuzz_$t" -max_total_time="$seconds" -timeout=60 -print_final_stats=1 \
-    -artifact_prefix="$work/$t/findings/" "$work/$t/corpus" "$root/fuzz/corpus/$t" \
+    -artifact_prefix="$work/$t/findings/" "$work/$t/corpus" "$(seeds_of "$t")" \
     >"$work/$t/log" 2>&1 &
   pids+=($!)
 done
