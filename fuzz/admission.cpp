@@ -81,6 +81,8 @@ Outcome plain_admission(Session& s, const std::string& link_text, PlainHosts& ho
 
   if (s.Checkbox_stayhost && wd::lcase(host) != wd::lcase(s.current_host))
     return refused(address, false);
+  // A local file named by a page that did not come from disk is refused the same way.
+  if (protocol == "file://" && s.current_protocol != "file://") return refused(address, false);
   if (!s.Checkbox_text_search && plain_any_checked(s.List1, address)) priority = true;
   bool skip = plain_any_checked(s.List2, address);
 
@@ -131,14 +133,22 @@ std::string built_link(Input& in) {
   std::string path;
   for (size_t n = in.below(6); n > 0; --n) path += in.pick(pieces);
   path += in.pick(tails);
-  switch (how % 4) {
+  switch (how % 5) {
     case 0:
       return path;  // relative to the current page
     case 1:
       return "\"HTTP://" + host + "/" + path + "\" x";
+    case 2:
+      return "file:///" + host + "/" + path;  // a local file
     default:
       return "http://" + host + "/" + path;
   }
+}
+
+void set_current_page(Session& s, bool from_disk) {
+  s.current_url = from_disk ? "file:///srv/cur/page.htm" : "http://cur.example/dir/page.htm";
+  s.current_host = from_disk ? "srv/cur/" : "cur.example";
+  s.current_protocol = from_disk ? "file://" : "http://";
 }
 
 void change_option(Session& s, Input& in) {
@@ -146,7 +156,7 @@ void change_option(Session& s, Input& in) {
                                   "14", "35", "1000", "-1", "x", "1e1", " 9 "};
   static const char* maxhost[] = {"1", "2", "3", "5", "50", "many", "0", "-3", "40000"};
   static const char* words[] = {"", "", "ab", "b.", "Zip", "/"};
-  switch (in.below(9)) {
+  switch (in.below(10)) {
     case 0:
       s.Textbox_lengte = in.pick(lengths);
       break;
@@ -175,6 +185,9 @@ void change_option(Session& s, Input& in) {
       break;
     case 8:
       s.search_words[in.below(3)] = in.pick(words);
+      break;
+    case 9:  // the current page: from the net, or opened from disk
+      set_current_page(s, in.flag());
       break;
   }
 }
@@ -303,8 +316,7 @@ void admit_and_compare(Session& s, const std::string& link, PlainHosts& plain, i
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Input in(data, size);
   Session s;
-  s.current_url = "http://cur.example/dir/page.htm";
-  s.current_host = "cur.example";
+  set_current_page(s, false);
   s.Textbox_lengte = "10";
   s.textbox_maxhost = "3";
   s.textbox_maxhost_prio = "5";
