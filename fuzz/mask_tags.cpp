@@ -1,7 +1,8 @@
 // The report's tag masking: the lines mask_tags writes for a window of a page, read back as the
 // browser reads them. They must hold no markup but their own (no "<" or ">" in a text, an
-// attribute value that no quote, blank or control byte can leave), and read back they must give
-// the window masked by the rule and the address resolved from it.
+// attribute value that no quote, blank or control byte can leave), and they must give the window
+// masked by the rule (a title or meta window keeps the page's own character references) and the
+// address resolved from it.
 //
 // Input: the current page's address (length first), a byte choosing the key the window begins
 // with, then the rest of the window (at most 120 characters in all, as the collector cuts it).
@@ -135,9 +136,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     expect(out.lines.size() == 1, "one line for a title or meta window");
     const std::string& line = out.lines[0];
     expect(wd::starts_with(line, "<li>") && wd::ends_with(line, "</li>"), "list item");
+    // A title or meta window is a piece of the page's own source: its character references
+    // reach the browser as the page meant them, so only "<" and ">" are masked.
     const std::string text = line.substr(4, line.size() - 9);
-    check_text(text, "markup or a bare \"&\" in a masked window");
-    expect_equal("masked window", masked, shown_text(text));
+    if (text.find_first_of("<>") != std::string::npos)
+      wd::fuzz::fail("markup in a masked window", "", text);
+    expect_equal("masked window", masked, text);
     return 0;
   }
 

@@ -5,7 +5,7 @@
 #                                          its seed corpus; what it finds stays in
 #                                          BUILD_DIR/fuzz-work/ (the seed corpus is not changed)
 # Prints one line per target; exits 1 when a target broke a rule or crashed.
-# fuzz/reproducers/<name>/ holds inputs that still break a rule of their target (run one with
+# fuzz/reproducers/<name>/, when there, holds inputs that still break a rule of their target (run one with
 # BUILD_DIR/fuzz/fuzz_<name> FILE); each joins the seed corpus once the rule holds.
 set -uo pipefail
 
