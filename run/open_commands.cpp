@@ -25,7 +25,12 @@ void open_web_address(Session& s, const std::string& address) {
     // The fetch yields; a Search given from there (a Sort shows the commands again) would
     // fetch over Socket1 while this fetch is still reading.
     RunGuard running(s);
-    ophalen(s, address);
+    // Refused at the host, the buffer still holds the page before, which is no page of this
+    // address: the search that follows finds nothing in it.
+    if (!ophalen(s, address)) {
+      s.sourceview.clear();
+      s.show(Part::page_buffers);
+    }
   }
   // Today's web keeps the address the fetch really read (the last redirect's).
   if (!s.web_mode || starts_with(lcase(address), "file://")) {

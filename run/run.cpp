@@ -89,8 +89,10 @@ void search_engine(Session& s, int slot, std::string& next_address) {
     if (t->empty()) continue;
     for (;;) {
       std::string address = build_query_url(s, *t);
-      ophalen(s, address);
       fetched.insert(address);
+      // Refused at the host: the buffer still holds the page before, which is no result page
+      // of this address, so nothing is scanned and no counter page follows.
+      if (!ophalen(s, address)) break;
       next_address = address;
       scan();
       if (turn_over(s)) return;
@@ -103,7 +105,10 @@ void search_engine(Session& s, int slot, std::string& next_address) {
       return;
     }
     std::string address = next_address;
-    ophalen(s, address);
+    if (!ophalen(s, address)) {
+      next_address.clear();
+      return;
+    }
     scan();
     if (turn_over(s)) return;
   }

@@ -87,6 +87,20 @@ TEST_F(LocalPages, WebAddressIsFetchedThenSearchedFromTheBuffer) {
   EXPECT_EQ(s.textbox_status, "Ready");
 }
 
+// A web address whose host is refused before any connection brings no page: the page the
+// buffer held before is not searched as if it were the page of that address.
+TEST_F(LocalPages, ARefusedWebAddressSearchesNotThePageBefore) {
+  test::install_scripted_socket(s);
+  s.textbox_maxhost_prio = "100";
+  s.Textbox_lengte = "120";
+  s.Checkbox_follow = false;
+  s.sourceview = "<a href=\"http://before.test/a.htm\">";
+  open_web_address(s, "http://gone" + std::string(1, '\0') + ".test/");
+  EXPECT_TRUE(s.listbox_links.empty()) << s.listbox_links.text(0);
+  EXPECT_TRUE(s.listbox_skipped.empty());
+  EXPECT_EQ(s.textbox_status, "Ready");
+}
+
 TEST_F(LocalPages, WorkFileLinksAreScannedAndFileLinksFollowedWithoutHanging) {
   std::string page = dir.write("page.htm", "<a href=\"http://site.test/from-file\">");
   dir.write("work.htm", "<a href=\"file://" + page + "\">,<a href=\"file:///dev/zero\">\n" +

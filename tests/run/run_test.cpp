@@ -162,6 +162,27 @@ TEST_F(Run, HitLimitZeroRequestsOnlyTheFirstPageOfEachEngine) {
   EXPECT_EQ(s.listbox_links.text(1), "http://y1.test/");
 }
 
+// An engine whose host is refused before any connection leaves the page buffer as the engine
+// before left it: that result page is not scanned again as if it were this engine's, and its
+// counter template is not asked again.
+TEST_F(Run, ARefusedEngineScansNotThePageBeforeIt) {
+  engine(0, "e0.test", {"/a", "", "", "", ""});
+  net->set_page("e0.test", "/a", results({"http://x1.test/", "http://x2.test/"}));
+  // A name that cannot be looked up (one holding a NUL byte is refused as such).
+  s.engine_name[1] = "gone";
+  s.engine_urlh[1] = "http://gone" + std::string(1, '\0') + ".test";
+  s.engine_url1[1] = "/q?@@c@@";
+  s.engine_url2[1] = "/r";
+  s.engine_link[1] = "<li><a href=";
+  s.List3.entries[1] = {"gone", true};
+  s.Checkbox_follow = false;
+  search("x");
+  EXPECT_EQ(s.links_count, 2);
+  EXPECT_EQ(s.listbox_links.count(), 2);
+  EXPECT_TRUE(s.listbox_skipped.empty()) << s.listbox_skipped.count() << " skipped rows";
+  EXPECT_EQ(net->requests, std::vector<std::string>{"e0.test /a"});
+}
+
 TEST_F(Run, InactiveOrEmptyEnginesRequestNothing) {
   engine(3, "off.test", {"/q", "", "", "", ""}, false);
   engine(5, "empty.test", {"", "", "", "", ""});
