@@ -13,11 +13,39 @@
 
 namespace wd {
 
+// What stands against a link: a rule of the admission that refused it, or what the link check
+// found on its page. A row keeps its reason wherever it moves; an admitted link has none, unless
+// the check's text search did not find the terms on its page.
+enum class Reason : uint8_t {
+  none,
+  // The rules.
+  other_host,  // Stay in host, and the link leads to another host
+  local_file,  // a local file named by a page from the net
+  skip_text,
+  picture,  // ".gif" or ".jpg"
+  host_limit,
+  duplicate,
+  // The check.
+  no_connection,   // no connection, or the request could not be sent
+  error_page,      // an error word in the page's title or meta tags
+  status,          // today's web: an answer without a 2xx status (the status is kept beside)
+  text_not_found,  // the text search did not find the terms on the page
+};
+
+// The reason is one that the check found (a broken link), not a rule.
+inline bool found_by_check(Reason r) { return r >= Reason::no_connection; }
+
 struct Entry {
   std::string text;
   bool checked = false;
+  Reason reason = Reason::none;
+  uint16_t status = 0;    // the HTTP status of Reason::status
+  uint32_t found_on = 0;  // the page the link was first found on (Session::found_pages); 0: none
   bool operator==(const Entry&) const = default;
 };
+// Where a row was found and why it stands where it does fit beside the check: a row of a large
+// skipped table costs no more than its text and check did.
+static_assert(sizeof(Entry) == sizeof(std::string) + 8);
 
 // The scanned mark: a first character with a code of 97 or more means unscanned ("~" included);
 // 96 or less (a capital, a digit) means scanned. The empty text counts as scanned: it has no

@@ -1,6 +1,7 @@
 #include "core/session.h"
 
 #include <string>
+#include <utility>
 
 #include "core/text.h"
 
@@ -68,16 +69,20 @@ ListBox& table(Session& s, Table t) {
   return t == Table::links ? s.listbox_links : s.listbox_skipped;
 }
 
-void table_append(Session& s, Table t, const std::string& text, bool checked, bool make_current) {
+void table_append(Session& s, Table t, Entry e, bool make_current) {
   ListBox& box = table(s, t);
-  box.entries.push_back({text, checked});
-  if (make_current) box.current = box.count() - 1;
   if (t == Table::links) {
-    s.Listbox_links2.entries.push_back({text, checked});
+    s.Listbox_links2.entries.push_back(e);
     if (make_current) s.Listbox_links2.current = s.Listbox_links2.count() - 1;
-    s.links_index.add(text);
+    s.links_index.add(e.text);
   }
+  box.entries.push_back(std::move(e));
+  if (make_current) box.current = box.count() - 1;
   s.show(Part::tables);
+}
+
+void table_append(Session& s, Table t, const std::string& text, bool checked, bool make_current) {
+  table_append(s, t, Entry{text, checked}, make_current);
 }
 
 namespace {
@@ -106,10 +111,10 @@ void table_remove(Session& s, Table t, int row) {
 
 void table_mark_scanned(Session& s, int row) {
   if (row < 0 || row >= s.listbox_links.count()) return;
-  const bool checked = s.listbox_links.checked(row);
-  std::string text = marked(s.listbox_links.text(row));
+  Entry e = std::as_const(s.listbox_links.entries)[static_cast<size_t>(row)];
+  e.text = marked(e.text);
   table_remove(s, Table::links, row);
-  table_append(s, Table::links, text, checked, false);
+  table_append(s, Table::links, std::move(e), false);
 }
 
 void tables_clear(Session& s) {
@@ -117,6 +122,9 @@ void tables_clear(Session& s) {
   s.Listbox_links2 = {};
   s.listbox_skipped = {};
   s.links_index.clear();
+  s.broken_links.clear();
+  s.broken_index.clear();
+  s.external_checks.clear();
   s.sourceview.clear();
   s.pages_count = s.links_count = s.skipped_count = 0;
   show_counters(s);
@@ -154,6 +162,57 @@ void show_counters(Session& s) {
   s.textbox_links = std::to_string(s.links_count);
   s.Textbox_skipped = std::to_string(s.skipped_count);
   s.show(Part::counters, true);
+}
+
+// ---- Where a link was found, and why it was refused
+
+uint32_t found_page(Session& s, const std::string& address) {
+  if (address.empty()) return 0;
+  if (s.found_pages.size() > 1 && s.found_pages.back() == address)
+    return static_cast<uint32_t>(s.found_pages.size() - 1);
+  s.found_pages.push_back(address);
+  return static_cast<uint32_t>(s.found_pages.size() - 1);
+}
+
+const std::string& found_on(const Session& s, uint32_t page) {
+  static const std::string none;
+  return page < s.found_pages.size() ? s.found_pages[page] : none;
+}
+
+const std::string& found_on(const Session& s, const Entry& e) { return found_on(s, e.found_on); }
+
+std::string reason_text(Reason r, uint16_t status) {
+  switch (r) {
+    case Reason::none:
+      return {};
+    case Reason::other_host:
+      return "other host";
+    case Reason::local_file:
+      return "local file";
+    case Reason::skip_text:
+      return "skip text";
+    case Reason::picture:
+      return "picture";
+    case Reason::host_limit:
+      return "host limit";
+    case Reason::duplicate:
+      return "duplicate";
+    case Reason::no_connection:
+      return "no connection";
+    case Reason::error_page:
+      return "error page";
+    case Reason::status:
+      return "status " + std::to_string(status);
+    case Reason::text_not_found:
+      return "text not found";
+  }
+  return {};
+}
+
+void note_broken(Session& s, const std::string& url, Reason r, uint16_t status) {
+  if (!found_by_check(r)) return;
+  if (!s.broken_index.insert(lcase(url)).second) return;
+  s.broken_links.push_back({url, s.scanning_page, r, status});
 }
 
 }  // namespace wd

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/list_box.h"
@@ -198,6 +199,33 @@ struct Session {
   ListBox listbox_skipped;
   DuplicateIndex links_index;  // over Listbox_links2
 
+  // ---- Where links were found, and the links the check refused
+  // The pages (result pages, pages, work files) links were found on; a row names its page by
+  // its number here. Entry 0 is none.
+  std::vector<std::string> found_pages = std::vector<std::string>(1);
+  // Where the text of the page buffer came from: the address fetched into it, or the name of
+  // the work file read into it.
+  std::string sourceview_origin;
+  // The page being scanned: the links admitted now were found on it (see ScanningPage).
+  uint32_t scanning_page = 0;
+  // What the last link check found against its link (none: nothing), and the HTTP status of
+  // Reason::status.
+  Reason link_reason = Reason::none;
+  uint16_t link_status = 0;
+  // The links the check refused (and those whose page lacked the searched texts), each once, in
+  // the order found; kept also when Show skipped is clear. Clear empties it.
+  struct Broken {
+    std::string url;
+    uint32_t found_on = 0;
+    Reason reason = Reason::none;
+    uint16_t status = 0;
+  };
+  std::vector<Broken> broken_links;
+  std::unordered_set<std::string> broken_index;  // lower-cased urls of broken_links
+  // Links to other hosts already checked (Check links to other hosts), lower-cased, with what
+  // the check found: each is checked once until Clear.
+  std::unordered_map<std::string, std::pair<Reason, uint16_t>> external_checks;
+
   // ---- 10. Text lists
   ListBox List1;  // priority texts
   ListBox List2;  // skip texts
@@ -231,6 +259,9 @@ struct Session {
   bool Checkbox_export_img = false;
   bool Checkbox_export_prio = true;
   bool Checkbox_auto = true;
+  // "Check links to other hosts": with Check links and Stay in host, a link to another host is
+  // checked too (and stays skipped, never followed). Saved as option/chkext.
+  bool Checkbox_chkext = false;
   std::string textbox_prio_new;
   std::string Textbox_notto_new;
   // Today's web: every fetch goes through the web transport (HTTP/1.1 or HTTP/2, TLS,
@@ -291,6 +322,8 @@ ListBox& table(Session& s, Table t);
 // Appends after the last row. make_current: the new entry becomes the current row of the
 // visible table (and of Listbox_links2).
 void table_append(Session& s, Table t, const std::string& text, bool checked, bool make_current);
+// The same with a whole entry: where it was found and its reason travel with it.
+void table_append(Session& s, Table t, Entry e, bool make_current);
 // Removes the row; the rows behind it move up.
 void table_remove(Session& s, Table t, int row);
 // Marks the row of listbox_links scanned: removed, then appended marked with the same check.
@@ -307,5 +340,36 @@ void table_set_check(Session& s, Table t, int row, bool checked);
 
 // The counter boxes show their counters.
 void show_counters(Session& s);
+
+// ---- Where a link was found, and why it was refused.
+
+// The number of a page in found_pages, stored now when it is not the last one stored.
+uint32_t found_page(Session& s, const std::string& address);
+// The address of the page a row was found on; empty when not known.
+const std::string& found_on(const Session& s, const Entry& e);
+const std::string& found_on(const Session& s, uint32_t page);
+// The reason in words: "no connection", "error page", "status 404", "text not found" for what
+// the check found; "other host", "local file", "skip text", "picture", "host limit",
+// "duplicate" for a rule; empty for none.
+std::string reason_text(Reason r, uint16_t status);
+inline std::string reason_text(const Entry& e) { return reason_text(e.reason, e.status); }
+// Notes a link the check found broken (once per address).
+void note_broken(Session& s, const std::string& url, Reason r, uint16_t status);
+
+// While it lives, the links admitted were found on the page whose text the page buffer holds;
+// the page scanned before (a nested run's scan ends inside an outer one) comes back after it.
+class ScanningPage {
+ public:
+  explicit ScanningPage(Session& s) : s_(s), before_(s.scanning_page) {
+    s.scanning_page = found_page(s, s.sourceview_origin);
+  }
+  ~ScanningPage() { s_.scanning_page = before_; }
+  ScanningPage(const ScanningPage&) = delete;
+  ScanningPage& operator=(const ScanningPage&) = delete;
+
+ private:
+  Session& s_;
+  uint32_t before_;
+};
 
 }  // namespace wd

@@ -100,6 +100,7 @@ void scan_json_answer(Session& s, size_t e) {
 }  // namespace
 
 void scan_results_page(Session& s, std::string& next_address) {
+  const ScanningPage page(s);
   status(s, "Scanning " + s.current_url);
   net_put(s, kIndicatorWorking);
   next_address.clear();

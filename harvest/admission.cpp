@@ -63,18 +63,41 @@ bool count_for_host(Session& s, const std::string& host, long long limit) {
   return false;
 }
 
-void enter_link(Session& s, const std::string& address, bool admit) {
+// The entry: found on the page being scanned, with what stands against it (reason), if
+// anything.
+void enter_link(Session& s, const std::string& address, bool admit, Reason reason,
+                uint16_t status = 0) {
+  Entry e{address, s.link_priority, reason, status, s.scanning_page};
   if (admit) {
     s.new_link_found = true;
-    table_append(s, Table::links, address, s.link_priority, true);
+    table_append(s, Table::links, std::move(e), true);
     inc16(s.links_count);
     show_counters(s);
     inc16(s.engine_hits);
   } else if (s.Checkbox_clear) {
-    table_append(s, Table::skipped, address, s.link_priority, true);
+    table_append(s, Table::skipped, std::move(e), true);
     inc16(s.skipped_count);
     show_counters(s);
   }
+}
+
+// Check links to other hosts: the link is checked once (until Clear) and never admitted; what
+// the check found is its reason, or the other host when it found nothing. Its skipped entry has
+// no priority check, whatever the text search found.
+void check_other_host(Session& s, const std::string& address, Reason& reason, uint16_t& status) {
+  const std::string key = lcase(address);
+  auto it = s.external_checks.find(key);
+  if (it == s.external_checks.end()) {
+    check_link(s, address);
+    // Another host's page is judged by whether it can be reached, not by the texts searched.
+    Reason found = s.link_reason == Reason::text_not_found ? Reason::none : s.link_reason;
+    it = s.external_checks.emplace(key, std::make_pair(found, s.link_status)).first;
+  }
+  s.link_priority = false;
+  if (it->second.first == Reason::none) return;
+  reason = it->second.first;
+  status = it->second.second;
+  note_broken(s, address, reason, status);
 }
 
 }  // namespace
@@ -94,9 +117,13 @@ void admit_link(Session& s, std::string_view link_text) {
 
   s.link_priority = false;
 
-  // A link that leaves the host is neither counted nor tested.
+  // A link that leaves the host is neither counted nor tested for duplicates; it is checked on
+  // the net only with Check links to other hosts.
   if (s.Checkbox_stayhost && lcase(host) != lcase(s.current_host)) {
-    enter_link(s, address, false);
+    Reason reason = Reason::other_host;
+    uint16_t status = 0;
+    if (s.Checkbox_chkext && s.Checkbox_check) check_other_host(s, address, reason, status);
+    enter_link(s, address, false, reason, status);
     return;
   }
 
@@ -105,7 +132,7 @@ void admit_link(Session& s, std::string_view link_text) {
   // one that leaves the host, and only the user can move it up. Pages opened from disk keep
   // their local links.
   if (protocol == "file://" && s.current_protocol != "file://") {
-    enter_link(s, address, false);
+    enter_link(s, address, false, Reason::local_file);
     return;
   }
 
@@ -122,13 +149,16 @@ void admit_link(Session& s, std::string_view link_text) {
   const bool prefix = s.links_index.has_prefix(address, L, s.Listbox_links2.entries);
 
   bool admit = false;
+  Reason reason = Reason::none;
+  bool picture = false;  // skipped as a picture, no skip text having matched
   const std::string tail = right(lc, 4);
   if (!exact && (tail == ".zip" || tail == ".exe")) {
     // Taken whatever skip texts and host limit say, but marked, so fase 2 never fetches it.
     admit = true;
     address = marked(address);
   } else {
-    if (tail == ".gif" || tail == ".jpg") skip = true;
+    picture = !skip && (tail == ".gif" || tail == ".jpg");
+    if (picture) skip = true;
     bool word_found = false;
     if (!skip) {
       for (const std::string& word : s.search_words) {
@@ -139,17 +169,26 @@ void admit_link(Session& s, std::string_view link_text) {
       }
     }
     admit = word_found || (!skip && !limited);
+    if (!admit) reason = !skip ? Reason::host_limit : picture ? Reason::picture : Reason::skip_text;
   }
 
   // Priority links are compared whole, the others over the compare length only.
-  if (s.link_priority ? exact : prefix) admit = false;
+  if (admit && (s.link_priority ? exact : prefix)) {
+    admit = false;
+    reason = Reason::duplicate;
+  }
 
+  uint16_t status = 0;
   if (admit && (s.Checkbox_check || s.Checkbox_text_search)) {
     check_link(s, address);
     if (!s.link_ok) admit = false;
+    // A page without the searched texts is still taken (without priority); its reason says so.
+    reason = s.link_reason;
+    status = s.link_status;
+    note_broken(s, address, reason, status);
   }
 
-  enter_link(s, address, admit);
+  enter_link(s, address, admit, reason, status);
 }
 
 }  // namespace wd

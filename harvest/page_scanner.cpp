@@ -18,6 +18,7 @@ constexpr size_t kKb = 1024;
 }  // namespace
 
 void scan_page_links(Session& s) {
+  const ScanningPage page(s);
   status(s, "Scanning " + s.current_url);
   net_put(s, kIndicatorWorking);
 

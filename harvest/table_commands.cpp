@@ -1,6 +1,7 @@
 #include "harvest/table_commands.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "core/status.h"
@@ -22,10 +23,10 @@ Table other(Table t) { return t == Table::links ? Table::skipped : Table::links;
 void move_current(Session& s, Table from) {
   ListBox& src = table(s, from);
   if (!src.has_current()) return;
-  const std::string text = src.text(src.current);
-  const bool checked = src.checked(src.current);
+  // The whole entry moves: its check, where it was found and its reason.
+  Entry e = std::as_const(src.entries)[static_cast<size_t>(src.current)];
   table_remove(s, from, src.current);
-  table_append(s, other(from), text, checked, true);
+  table_append(s, other(from), std::move(e), true);
 }
 
 // Every entry whose check equals prio moves, in table order, to the end of the other table.
@@ -37,8 +38,8 @@ void move_all(Session& s, Table from, bool prio) {
       ++row;
       continue;
     }
-    std::string text = src.text(row);
-    table_append(s, other(from), text, prio, true);
+    Entry e = std::as_const(src.entries)[static_cast<size_t>(row)];
+    table_append(s, other(from), std::move(e), true);
     table_remove(s, from, row);
   }
 }

@@ -274,6 +274,7 @@ bool ophalen(Session& s, const std::string& url) {
   net_put(s, kIndicatorSending);
   inc16(s.pages_count);
   show_counters(s);
+  s.sourceview_origin = url;
 
   if (s.web_mode && lcase(left(url, 7)) != "file://") return ophalen_web(s, url);
 

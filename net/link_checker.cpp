@@ -44,12 +44,28 @@ bool term_at(std::string_view text, size_t i, size_t maxlen, size_t len, std::st
   return true;
 }
 
+// What the check found against the link, once the page is read and scanned: an error word, or
+// with the text search a page without the terms (not after a Break, which left the page
+// unread or unscanned; not without a term to look for).
+void judge(Session& s) {
+  if (!s.link_ok) {
+    s.link_reason = Reason::error_page;
+    return;
+  }
+  const bool terms = std::any_of(s.Textbox_text_search.begin(), s.Textbox_text_search.end(),
+                                 [](const std::string& t) { return !t.empty(); });
+  if (s.Checkbox_text_search && terms && !s.link_priority && !s.break_requested)
+    s.link_reason = Reason::text_not_found;
+}
+
 }  // namespace
 
 void check_link(Session& s, const std::string& url) {
   net_put(s, kIndicatorSending);
   status(s, "Checking link " + url);
   s.link_ok = true;
+  s.link_reason = Reason::none;
+  s.link_status = 0;
   const auto deadline = s.steady_now() + kLinkCheckTime;
 
   std::string protocol, host, pad;
@@ -61,7 +77,14 @@ void check_link(Session& s, const std::string& url) {
   ByteStream* in = nullptr;
   if (web) {
     transfer = open_web_request(s, url, s.sourceview2, false);
-    if (transfer && (transfer->status() < 200 || transfer->status() > 299)) transfer.reset();
+    if (transfer && (transfer->status() < 200 || transfer->status() > 299)) {
+      // An answer, but not a good one: its status is the reason (no status: no answer).
+      if (transfer->status() > 0) {
+        s.link_reason = Reason::status;
+        s.link_status = static_cast<uint16_t>(std::min(transfer->status(), 65535));
+      }
+      transfer.reset();
+    }
     if (transfer) body = web_body(s, *transfer);
     in = body.get();
   } else {
@@ -71,6 +94,7 @@ void check_link(Session& s, const std::string& url) {
   }
   if (!in) {
     s.link_ok = false;
+    if (s.link_reason == Reason::none) s.link_reason = Reason::no_connection;
     if (!web && s.Socket2) s.Socket2->close_connection();
     s.ProgressBar2.set_value(0);
     s.show(Part::progress);
@@ -125,6 +149,7 @@ void check_link(Session& s, const std::string& url) {
   if (!web) s.Socket2->close_connection();
   s.ProgressBar2.set_value(0);
   s.show(Part::progress);
+  judge(s);
 }
 
 void scan_head_tags(Session& s, const std::string& text) {

@@ -55,6 +55,7 @@ bool open_work_file(Session& s, const std::string& folder, const std::string& fi
   busy(s, true);
   s.show(Part::visibility, true);
   s.export_text = full;
+  s.sourceview_origin = full;
   std::string folder_host = lcase(folder);
   const bool readable = load_items(s, full, s.sourceview, s.page_buffer_capacity, [&] {
     s.current_host = folder_host;

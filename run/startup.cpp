@@ -18,6 +18,7 @@ namespace {
 
 constexpr const char* kOutputFolder = "output";
 constexpr const char* kWebKey = "web";  // today's web: "True" or "False"
+constexpr const char* kCheckExternalKey = "chkext";  // "True" or "False"
 
 struct OptionKey {
   const char* key;
@@ -193,6 +194,8 @@ bool start_up(Session& s) {
     for (const OptionKey& o : kOptions) s.*(o.box) = s.settings->read("option", o.key);
     // Today's web is on only when the store says "True"; a missing key is the specified mode.
     s.web_mode = read_truth(s.settings->read("option", kWebKey)).value_or(false);
+    // Check links to other hosts is on only when the store says "True"; missing, it is off.
+    s.Checkbox_chkext = read_truth(s.settings->read("option", kCheckExternalKey)).value_or(false);
   }
   // Today's web searches the engines of today.
   web_mode_changed(s);
@@ -209,6 +212,7 @@ bool save_options(Session& s) {
   store.delete_section("option");
   for (const OptionKey& o : kOptions) store.write("option", o.key, s.*(o.box));
   store.write("option", kWebKey, truth(s.web_mode));
+  store.write("option", kCheckExternalKey, truth(s.Checkbox_chkext));
   save_list(store, "prio", "a_prio", s.List1, s.List1_count_unread);
   save_list(store, "not", "a_not", s.List2, s.List2_count_unread);
   save_engine_flags(s);

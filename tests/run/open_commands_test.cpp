@@ -13,6 +13,7 @@
 #include "net/fetch.h"
 #include "run/run.h"
 #include "support/fakes.h"
+#include "support/list_texts.h"
 #include "support/sanitizer.h"
 #include "support/scripted_socket.h"
 #include "support/temp_dir.h"
@@ -79,7 +80,9 @@ TEST_F(LocalPages, WebAddressIsFetchedThenSearchedFromTheBuffer) {
   EXPECT_EQ(s.current_url, "http://www.");
   EXPECT_EQ(s.current_protocol, "http://");
   EXPECT_EQ(s.current_host, "www.");
-  EXPECT_EQ(s.listbox_links.entries, (std::vector<Entry>{{"http://www.x.test/a.htm", false}}));
+  // Found on the page the dialog fetched.
+  EXPECT_EQ(test::found_rows(s, s.listbox_links),
+            (std::vector<test::FoundRow>{{"http://www.x.test/a.htm", false, "http://www.", ""}}));
   EXPECT_TRUE(prio_at_scan);
   EXPECT_TRUE(nested_refused);
   EXPECT_EQ(net.requests.size(), 1u);

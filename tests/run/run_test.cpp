@@ -10,6 +10,7 @@
 #include "core/status.h"
 #include "engines/engine_table.h"
 #include "support/fakes.h"
+#include "support/list_texts.h"
 #include "support/scripted_socket.h"
 
 namespace wd {
@@ -345,7 +346,9 @@ TEST_F(Run, BreakDuringMultiEmptiesOnlyTheBoxesAlreadyRun) {
   EXPECT_EQ(s.Textbox_multisearch[3], "three");
   EXPECT_TRUE(s.Commandbutton_multisearch_visible);
   // The first text's link was never followed: fase 2 ends at once within a Multi.
-  EXPECT_EQ(s.listbox_links.entries, (std::vector<Entry>{{"http://site.test/1", false}}));
+  EXPECT_EQ(test::found_rows(s, s.listbox_links),
+            (std::vector<test::FoundRow>{
+                {"http://site.test/1", false, "http://engine.test/q?p=one", ""}}));
   EXPECT_EQ(s.textbox_status, "Ready");
   EXPECT_FALSE(s.run_in_progress);
 }
