@@ -26,6 +26,8 @@ struct Arguments {
   std::string json_path;  // "-" for standard output; empty: no JSON
   std::string log_path;   // empty: no log
   std::string ca_file;    // extra certificates for today's web; empty: WENDREL_CA_FILE's
+  std::string csv_path;   // "-" for standard output; empty: no CSV
+  bool fail_on_broken = false;
   bool no_export = false;
   bool quiet = false;
   bool no_auto_export = false;

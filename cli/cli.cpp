@@ -46,7 +46,8 @@ bool output_folder_usable(std::string& shown) {
   return fs::create_directory(p, ec);
 }
 
-// Checked before the run, so that a long run does not end in a file that cannot be written.
+// Checked before the run, so that a long run does not end in a file that cannot be written
+// (the JSON or the CSV file).
 // The file is created empty when it is missing, and written after the run.
 bool json_file_usable(const std::string& path) {
   if (path == "-") return true;
@@ -56,7 +57,7 @@ bool json_file_usable(const std::string& path) {
   return true;
 }
 
-bool write_json(const std::string& path, const std::string& doc) {
+bool write_document(const std::string& path, const std::string& doc) {
   std::FILE* f = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
   if (!f) return false;
   bool ok = std::fwrite(doc.data(), 1, doc.size(), f) == doc.size();
@@ -149,6 +150,8 @@ int run_cli(const std::vector<std::string>& argv) {
     return fail(kExitUnusable, "cannot write the log file " + a.log_path);
   if (!a.json_path.empty() && !json_file_usable(a.json_path))
     return fail(kExitUnusable, "cannot write the JSON file " + a.json_path);
+  if (!a.csv_path.empty() && !json_file_usable(a.csv_path))
+    return fail(kExitUnusable, "cannot write the CSV file " + a.csv_path);
 
   QtSettingsStore store;
   if (!store.usable()) return fail(kExitUnusable, "cannot use the settings store " + store.path());
@@ -190,13 +193,22 @@ int run_cli(const std::vector<std::string>& argv) {
 
   // Standard output may be the same terminal: the JSON begins on a line of its own.
   term.clear();
-  if (!a.json_path.empty() && !write_json(a.json_path, tables_json(s, report)))
+  if (!a.json_path.empty() && !write_document(a.json_path, tables_json(s, report)))
     code = fail(kExitUnusable, "cannot write the JSON file " + a.json_path);
+  if (!a.csv_path.empty() && !write_document(a.csv_path, tables_csv(s)))
+    code = fail(kExitUnusable, "cannot write the CSV file " + a.csv_path);
   term.line(summary(s, report));
   if (no_engine_answered(s, a)) term.line(kNoEngineAnswered);
   // With the today's-web rows, how each engine fared: a changed page or a refusal is told.
   if (s.engine_table == EngineTable::web)
     for (const std::string& line : engine_health_lines(s)) term.line(line);
+  // The site check's answer: shown also with --quiet, after the summary.
+  if (a.fail_on_broken && !s.broken_links.empty()) {
+    std::string lines = broken_lines(s);
+    lines.pop_back();  // the last line's end: the terminal ends it
+    term.error(lines);
+    if (code == kExitOk) code = kExitBroken;
+  }
   // The sockets hold references to the map and the session; they go first.
   services.detach();
   s.display = nullptr;

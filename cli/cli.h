@@ -11,6 +11,7 @@ inline constexpr const char* kProgram = "wendrel-cli";
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitUnusable = 1;  // the settings store, output/, --log or --json
 inline constexpr int kExitUsage = 2;
+inline constexpr int kExitBroken = 3;  // --fail-on-broken: the check refused a link
 
 // The whole program; gives the exit status. argv[0] is the program's name.
 int run_cli(const std::vector<std::string>& argv);

@@ -43,21 +43,31 @@ std::string escaped_byte(unsigned char b) {
   return buf;
 }
 
-// With today's web each link also says the last HTTP status seen for it (null: none).
+std::string json_or_null(const std::string& text) {
+  return text.empty() ? std::string("null") : json_string(text);
+}
+
+// The reason of a row in words when the check found it; null for a rule's refusal or none.
+std::string check_reason(Reason r, uint16_t status) {
+  return found_by_check(r) ? json_string(reason_text(r, status)) : std::string("null");
+}
+
 void add_table(std::string& out, const char* key, const ListBox& table, const Session& s) {
   out += "  \"";
   out += key;
   out += "\": [";
   for (int i = 0; i < table.count(); ++i) {
+    const Entry& e = table.entries[static_cast<size_t>(i)];
     out += i ? ",\n    " : "\n    ";
-    out += "{\"url\": " + json_string(table.text(i)) +
-           ", \"priority\": " + (table.checked(i) ? "true" : "false");
+    out += "{\"url\": " + json_string(e.text) + ", \"priority\": " + (e.checked ? "true" : "false");
+    // With today's web each link also says the last HTTP status seen for it (null: none).
     if (s.web_mode) {
-      auto it = s.web_status.find(web_status_key(table.text(i)));
+      auto it = s.web_status.find(web_status_key(e.text));
       out += ", \"status\": " +
              (it == s.web_status.end() ? std::string("null") : std::to_string(it->second));
     }
-    out += "}";
+    out += ", \"found_on\": " + json_or_null(found_on(s, e)) +
+           ", \"reason\": " + check_reason(e.reason, e.status) + "}";
   }
   out += table.count() ? "\n  ],\n" : "],\n";
 }
@@ -77,6 +87,18 @@ void add_engines(std::string& out, const Session& s) {
            ", \"health\": " + json_string(h.health) + "}";
   }
   out += first ? "],\n" : "\n  ],\n";
+}
+
+void add_broken(std::string& out, const Session& s) {
+  out += "  \"broken\": [";
+  for (size_t i = 0; i < s.broken_links.size(); ++i) {
+    const Session::Broken& b = s.broken_links[i];
+    out += i ? ",\n    " : "\n    ";
+    out += "{\"url\": " + json_string(b.url) +
+           ", \"found_on\": " + json_or_null(found_on(s, b.found_on)) +
+           ", \"reason\": " + check_reason(b.reason, b.status) + "}";
+  }
+  out += s.broken_links.empty() ? "],\n" : "\n  ],\n";
 }
 
 }  // namespace
@@ -122,6 +144,7 @@ std::string tables_json(const Session& s, const std::string& report) {
   std::string out = "{\n";
   add_table(out, "selected", s.listbox_links, s);
   add_table(out, "skipped", s.listbox_skipped, s);
+  add_broken(out, s);
   out += "  \"pages_count\": " + std::to_string(s.pages_count) + ",\n";
   out += "  \"links_count\": " + std::to_string(s.links_count) + ",\n";
   out += "  \"skipped_count\": " + std::to_string(s.skipped_count) + ",\n";
@@ -141,6 +164,40 @@ std::string tables_json(const Session& s, const std::string& report) {
   out += "  \"status\": " + json_string(s.textbox_status) + ",\n";
   out += "  \"report\": " + (report.empty() ? std::string("null") : json_string(report)) + "\n";
   out += "}\n";
+  return out;
+}
+
+// ---- CSV
+
+std::string csv_field(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + '"';
+}
+
+std::string tables_csv(const Session& s) {
+  std::string out = "table,url,priority,found_on,reason\r\n";
+  auto rows = [&](const char* name, const ListBox& table) {
+    for (const Entry& e : table.entries) {
+      out += std::string(name) + "," + csv_field(e.text) + "," + (e.checked ? "true" : "false") +
+             "," + csv_field(found_on(s, e)) + "," +
+             csv_field(found_by_check(e.reason) ? reason_text(e) : std::string()) + "\r\n";
+    }
+  };
+  rows("selected", s.listbox_links);
+  rows("skipped", s.listbox_skipped);
+  return out;
+}
+
+std::string broken_lines(const Session& s) {
+  std::string out;
+  for (const Session::Broken& b : s.broken_links)
+    out +=
+        found_on(s, b.found_on) + " -> " + b.url + " (" + reason_text(b.reason, b.status) + ")\n";
   return out;
 }
 

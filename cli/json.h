@@ -12,8 +12,19 @@ namespace wd::cli {
 // an escape for the byte gets the text back exactly.
 std::string json_string(const std::string& bytes);
 
-// selected, skipped, the three counters, the host table, the status line and the report file
-// (null when report is empty), in this order.
+// selected, skipped, broken, the three counters, the host table, the status line and the report
+// file (null when report is empty), in this order. Each row of the tables has its url, priority,
+// the page it was found on (null: not known) and the reason the check found against it (null:
+// none, or a rule refused it); broken lists the links the check refused, with the same fields.
 std::string tables_json(const Session& s, const std::string& report);
+
+// One CSV field (RFC 4180): as it is, or in double quotes with its quotes doubled when it holds a
+// comma, a double quote, a CR or an LF.
+std::string csv_field(const std::string& text);
+// Both tables as CSV: a header line, then one line per row (table, url, priority, found_on,
+// reason), each ended by CR LF.
+std::string tables_csv(const Session& s);
+// The broken links, one a line: "found_on -> url (reason)".
+std::string broken_lines(const Session& s);
 
 }  // namespace wd::cli

@@ -80,6 +80,13 @@ const std::vector<OptionRow>& option_rows() {
       {.name = "--stay-in-host",
        .help = "Stay in host",
        .set = [](Session& s, const std::string&) { s.Checkbox_stayhost = true; }},
+      {.name = "--check-external",
+       .help = "Check links to other hosts set: with --check and --stay-in-host a link\n"
+               "to another host is checked (and stays skipped, never followed)",
+       .set = [](Session& s, const std::string&) { s.Checkbox_chkext = true; }},
+      {.name = "--no-check-external",
+       .help = "Check links to other hosts clear",
+       .set = [](Session& s, const std::string&) { s.Checkbox_chkext = false; }},
       {.name = "--no-show-skipped",
        .help = "Show skipped links clear",
        .set = [](Session& s, const std::string&) { s.Checkbox_clear = false; }},
@@ -198,6 +205,25 @@ const std::vector<OptionRow>& option_rows() {
              if (t.empty())
                return "option " + std::string(name) + " needs a file name (- for standard output)";
              a.json_path = t;
+             return std::string();
+           }},
+      {.name = "--csv",
+       .text = "FILE",
+       .help = "write both tables as CSV to FILE (- for standard output):\n"
+               "table, url, priority, found_on, reason",
+       .choose =
+           [](Arguments& a, std::string_view name, const std::string& t) {
+             if (t.empty())
+               return "option " + std::string(name) + " needs a file name (- for standard output)";
+             a.csv_path = t;
+             return std::string();
+           }},
+      {.name = "--fail-on-broken",
+       .help = "exit status 3 when the check refused a link; the broken links on\n"
+               "standard error, one a line: FOUND_ON -> URL (REASON)",
+       .choose =
+           [](Arguments& a, std::string_view, const std::string&) {
+             a.fail_on_broken = true;
              return std::string();
            }},
       {.name = "--log",
@@ -359,7 +385,10 @@ std::string manual_page() {
   out += ".SH EXIT STATUS\n" +
          roff(std::to_string(kExitOk) + " when the command ran; " + std::to_string(kExitUsage) +
               " for a usage error; " + std::to_string(kExitUnusable) +
-              " when the settings store, output/, the log or the JSON file cannot be used; " +
+              " when the settings store, output/, the log, the JSON or the CSV file cannot be "
+              "used; " +
+              std::to_string(kExitBroken) +
+              " with --fail-on-broken when the command ran and the check refused a link; " +
               std::to_string(kInterruptedExit) + " after a second Ctrl-C.") +
          "\n";
   return out;

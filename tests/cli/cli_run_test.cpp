@@ -209,7 +209,9 @@ TEST(CliRun, TheLogEscapesCrLfAndBackslash) {
   EXPECT_NE(log.find("\nSearching Excite\n"), std::string::npos);
   EXPECT_EQ(log.substr(log.size() - 7), "\nReady\n");
   const std::string json = read_file(cli.work() + "/out.json");
-  EXPECT_NE(json.find("{\"url\": \"http://other.test/x.htm\", \"priority\": false}"),
+  EXPECT_NE(json.find("{\"url\": \"http://other.test/x.htm\", \"priority\": false, "
+                      "\"found_on\": \"http://search.excite.com/search.gw?search=a\\\\b\", "
+                      "\"reason\": null}"),
             std::string::npos)
       << json;
 }

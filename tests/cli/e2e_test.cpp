@@ -16,8 +16,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string entry(const std::string& url, bool priority) {
-  return "{\"url\": \"" + url + "\", \"priority\": " + (priority ? "true" : "false") + "}";
+// A row of a table: found on the page named (null: none), refused for no reason the check found.
+std::string entry(const std::string& url, bool priority, const std::string& found_on) {
+  return "{\"url\": \"" + url + "\", \"priority\": " + (priority ? "true" : "false") +
+         ", \"found_on\": " + (found_on.empty() ? "null" : "\"" + found_on + "\"") +
+         ", \"reason\": null}";
 }
 
 std::string table(const char* key, const std::vector<std::string>& entries) {
@@ -28,6 +31,13 @@ std::string table(const char* key, const std::vector<std::string>& entries) {
 
 const char* const kA = "http://site-a.test/a/";
 const char* const kB = "http://site-b.test/b/";
+// The result pages of the search "wendrel": each engine's two templates.
+const char* const kLycos1 = "http://www.lycos.com/cgi-bin/pursuit?adv=0&cat=lycos&query=wendrel";
+const char* const kLycos2 =
+    "http://www.lycos.com/cgi-bin/pursuit?cat=lycos&first=11&bq=2&br=0&query=wendrel&ad";
+const char* const kExcite1 = "http://search.excite.com/search.gw?search=wendrel";
+const char* const kExcite2 =
+    "http://search.excite.com/search.gw?c=web&s=wendrel&showSummary=true&start=0&perPage=10";
 
 using Entries = std::vector<std::string>;
 
@@ -37,49 +47,60 @@ Entries join(const std::vector<Entries>& parts) {
   return all;
 }
 
-// What the search "wendrel" skips in phase 1 (worked out below).
+// What the search "wendrel" skips in phase 1 (worked out below), and where.
 Entries phase1_skipped() {
   const std::string A = kA, B = kB;
-  return {entry(A + "index.htm", false),
-          entry(B + "gold.htm", true),
-          entry(A + "index.htm", false),
-          entry("http://skipme.test/x.htm", false),
-          entry(A + "one.htm", false),
-          entry(A + "index.htm", false),
-          entry("http://skipme.test/x.htm", false)};
+  return {entry(A + "index.htm", false, kLycos2),
+          entry(B + "gold.htm", true, kLycos2),
+          entry(A + "index.htm", false, kExcite1),
+          entry("http://skipme.test/x.htm", false, kExcite1),
+          entry(A + "one.htm", false, kExcite2),
+          entry(A + "index.htm", false, kExcite2),
+          entry("http://skipme.test/x.htm", false, kExcite2)};
 }
 
-// A second search of the same engines: all ten result links are known by then.
+// A second search of the same engines: all ten result links are known by then. The text
+// "second" asks for other result pages, which nginx answers with the same links.
 Entries phase1_again_skipped() {
   const std::string A = kA, B = kB;
-  return {entry(A + "index.htm", false),
-          entry(B + "gold.htm", true),
-          entry(A + "index.htm", false),
-          entry(B + "gold.htm", true),
-          entry(A + "one.htm", false),
-          entry(A + "index.htm", false),
-          entry("http://skipme.test/x.htm", false),
-          entry(A + "one.htm", false),
-          entry(A + "index.htm", false),
-          entry("http://skipme.test/x.htm", false)};
+  const std::string L1 = "http://www.lycos.com/cgi-bin/pursuit?adv=0&cat=lycos&query=second";
+  const std::string L2 =
+      "http://www.lycos.com/cgi-bin/pursuit?cat=lycos&first=11&bq=2&br=0&query=second&ad";
+  const std::string E1 = "http://search.excite.com/search.gw?search=second";
+  const std::string E2 =
+      "http://search.excite.com/search.gw?c=web&s=second&showSummary=true&start=0&perPage=10";
+  return {entry(A + "index.htm", false, L1),
+          entry(B + "gold.htm", true, L1),
+          entry(A + "index.htm", false, L2),
+          entry(B + "gold.htm", true, L2),
+          entry(A + "one.htm", false, E1),
+          entry(A + "index.htm", false, E1),
+          entry("http://skipme.test/x.htm", false, E1),
+          entry(A + "one.htm", false, E2),
+          entry(A + "index.htm", false, E2),
+          entry("http://skipme.test/x.htm", false, E2)};
 }
 
 Entries fase2_skipped() {
   const std::string A = kA, B = kB;
-  return {entry(A + "one.htm", false), entry(B + "gold.htm", true), entry(A + "index.htm", false),
-          entry(A + "logo.gif", false), entry(B + "gold.htm", true)};
+  return {entry(A + "one.htm", false, B + "gold.htm"), entry(B + "gold.htm", true, B + "more.htm"),
+          entry(A + "index.htm", false, A + "one.htm"),
+          entry(A + "logo.gif", false, A + "index.htm"),
+          entry(B + "gold.htm", true, A + "two.htm")};
 }
 
 Entries final_selected() {
-  return {
-      entry("Http://site-b.test/b/gold.htm", true), entry("Http://site-b.test/b/more.htm", false),
-      entry("Http://site-a.test/a/one.htm", false), entry("Http://site-a.test/a/index.htm", false),
-      entry("Http://site-a.test/a/two.htm", false)};
+  const std::string A = kA, B = kB;
+  return {entry("Http://site-b.test/b/gold.htm", true, kLycos1),
+          entry("Http://site-b.test/b/more.htm", false, B + "gold.htm"),
+          entry("Http://site-a.test/a/one.htm", false, kExcite1),
+          entry("Http://site-a.test/a/index.htm", false, kLycos1),
+          entry("Http://site-a.test/a/two.htm", false, A + "index.htm")};
 }
 
 std::string document(const Entries& selected, const Entries& skipped, int pages,
                      const std::string& host_rows) {
-  return "{\n" + table("selected", selected) + table("skipped", skipped) +
+  return "{\n" + table("selected", selected) + table("skipped", skipped) + "  \"broken\": [],\n" +
          "  \"pages_count\": " + std::to_string(pages) + ",\n" +
          "  \"links_count\": " + std::to_string(selected.size()) + ",\n" +
          "  \"skipped_count\": " + std::to_string(skipped.size()) + ",\n" + "  \"hosts\": [\n" +
@@ -208,23 +229,27 @@ TEST_F(EndToEnd, ReadLoadsAWorkFileOfLinksFromItsFolder) {
              "  <a href=\"http://skipme.test/y.htm\">\n");
   CliResult r = cli.run({"--no-follow", "--no-export", "--json", "-", "read", "lists/links.txt"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  // The buffer branch: priority_mode set, host limit 10; nothing is fetched.
-  const std::string expected = "{\n" +
-                               table("selected", {entry(std::string(kA) + "one.htm", false),
-                                                  entry(std::string(kB) + "gold.htm", true)}) +
-                               table("skipped", {entry("http://skipme.test/y.htm", false)}) +
-                               "  \"pages_count\": 0,\n"
-                               "  \"links_count\": 2,\n"
-                               "  \"skipped_count\": 1,\n"
-                               "  \"hosts\": [\n"
-                               "    {\"host\": \"site-a.test\", \"hits\": 1},\n"
-                               "    {\"host\": \"site-b.test\", \"hits\": 1},\n"
-                               "    {\"host\": \"skipme.test\", \"hits\": 1}\n"
-                               "  ],\n"
-                               "  \"web\": false,\n"
-                               "  \"status\": \"Ready\",\n"
-                               "  \"report\": null\n"
-                               "}\n";
+  // The buffer branch: priority_mode set, host limit 10; nothing is fetched. Every row was
+  // found on the work file.
+  const std::string file = cli.work() + "/lists/links.txt";
+  const std::string expected =
+      "{\n" +
+      table("selected", {entry(std::string(kA) + "one.htm", false, file),
+                         entry(std::string(kB) + "gold.htm", true, file)}) +
+      table("skipped", {entry("http://skipme.test/y.htm", false, file)}) +
+      "  \"broken\": [],\n"
+      "  \"pages_count\": 0,\n"
+      "  \"links_count\": 2,\n"
+      "  \"skipped_count\": 1,\n"
+      "  \"hosts\": [\n"
+      "    {\"host\": \"site-a.test\", \"hits\": 1},\n"
+      "    {\"host\": \"site-b.test\", \"hits\": 1},\n"
+      "    {\"host\": \"skipme.test\", \"hits\": 1}\n"
+      "  ],\n"
+      "  \"web\": false,\n"
+      "  \"status\": \"Ready\",\n"
+      "  \"report\": null\n"
+      "}\n";
   EXPECT_EQ(r.out, expected);
   EXPECT_EQ(web.request_count(), 0);
 }
@@ -287,8 +312,10 @@ TEST_F(EndToEnd, OpenEndsWithTheReportWrittenAndNamed) {
   EXPECT_TRUE(fs::is_regular_file(cli.work() + "/" + report)) << report;
   EXPECT_NE(r.err.find("report: " + report + "  pages: "), std::string::npos) << r.err;
   // Stay in host: the page's link to site-a is skipped, more.htm is followed.
-  EXPECT_NE(json.find(entry("Http://site-b.test/b/more.htm", false)), std::string::npos) << json;
-  EXPECT_NE(json.find(entry(std::string(kA) + "one.htm", false)), std::string::npos);
+  const std::string gold = std::string(kB) + "gold.htm";
+  EXPECT_NE(json.find(entry("Http://site-b.test/b/more.htm", false, gold)), std::string::npos)
+      << json;
+  EXPECT_NE(json.find(entry(std::string(kA) + "one.htm", false, gold)), std::string::npos);
 }
 
 // On a terminal the status line is one line rewritten in place; only the summary ends a line.
