@@ -209,6 +209,13 @@ std::string reason_text(Reason r, uint16_t status) {
   return {};
 }
 
+std::string row_tool_tip(const Session& s, const Entry& e) {
+  const std::string& page = found_on(s, e);
+  std::string tip = "Found on: " + (page.empty() ? std::string("(not known)") : page);
+  if (e.reason != Reason::none) tip += "\nReason: " + reason_text(e);
+  return tip;
+}
+
 void note_broken(Session& s, const std::string& url, Reason r, uint16_t status) {
   if (!found_by_check(r)) return;
   if (!s.broken_index.insert(lcase(url)).second) return;

@@ -353,6 +353,9 @@ const std::string& found_on(const Session& s, uint32_t page);
 // "duplicate" for a rule; empty for none.
 std::string reason_text(Reason r, uint16_t status);
 inline std::string reason_text(const Entry& e) { return reason_text(e.reason, e.status); }
+// The tool tip of a row of a link table: "Found on: " and the page (or "(not known)"), and on a
+// second line "Reason: " and the reason in words when the row has one.
+std::string row_tool_tip(const Session& s, const Entry& e);
 // Notes a link the check found broken (once per address).
 void note_broken(Session& s, const std::string& url, Reason r, uint16_t status);
 

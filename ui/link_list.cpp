@@ -36,12 +36,14 @@ void LinkList::set_row(int r, const Entry& e) {
   if (it->text() != text) it->setText(text);
   Qt::CheckState state = e.checked ? Qt::Checked : Qt::Unchecked;
   if (it->checkState() != state) it->setCheckState(state);
+  if (tip_) it->setToolTip(tip_(e));
 }
 
 void LinkList::insert_row(int r, const Entry& e) {
   auto* it = new QListWidgetItem(to_q(e.text));
   it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
   it->setCheckState(e.checked ? Qt::Checked : Qt::Unchecked);
+  if (tip_) it->setToolTip(tip_(e));
   insertItem(r, it);
 }
 

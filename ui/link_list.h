@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QListWidget>
+#include <QString>
+#include <functional>
 #include <vector>
 
 #include "core/list_box.h"
@@ -17,6 +19,8 @@ class LinkList : public QListWidget {
  public:
   explicit LinkList(QWidget* parent = nullptr);
   void show_box(const ListBox& box);
+  // Each row shown from now on gets the tool tip this gives for its entry.
+  void set_row_tip(std::function<QString(const Entry&)> tip) { tip_ = std::move(tip); }
   // The rows on screen, as last shown.
   const std::vector<Entry>& shown() const { return shown_; }
 
@@ -30,6 +34,7 @@ class LinkList : public QListWidget {
   void set_row(int row, const Entry& e);
   void insert_row(int row, const Entry& e);
   std::vector<Entry> shown_;
+  std::function<QString(const Entry&)> tip_;
 };
 
 }  // namespace wd

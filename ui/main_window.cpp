@@ -303,6 +303,7 @@ void MainWindow::connect_handlers() {
     after_command();
   });
   on_check(Checkbox_clear_, &s_.Checkbox_clear);
+  on_check(Checkbox_chkext_, &s_.Checkbox_chkext);
   on_check(Checkbox_text_search_, &s_.Checkbox_text_search);
   on_check(Checkbox_export_title_, &s_.Checkbox_export_title);
   on_check(Checkbox_export_meta_, &s_.Checkbox_export_meta);

@@ -204,6 +204,7 @@ class MainWindow : public QWidget, public Display {
   // With the today's-web rows: the key of the first row that takes one.
   QLabel* label_engine_key_ = nullptr;
   QLineEdit* textbox_engine_key_ = nullptr;
+  QCheckBox* Checkbox_chkext_ = nullptr;
   // Page 3
   QCheckBox* Checkbox_export_title_ = nullptr;
   QCheckBox* Checkbox_export_meta_ = nullptr;

@@ -233,6 +233,7 @@ void MainWindow::show_options() {
   set_check(Checkbox_stayhost_, s_.Checkbox_stayhost);
   set_check(Checkbox_web_, s_.web_mode);
   set_check(Checkbox_clear_, s_.Checkbox_clear);
+  set_check(Checkbox_chkext_, s_.Checkbox_chkext);
   set_check(Checkbox_text_search_, s_.Checkbox_text_search);
   set_check(Checkbox_or_, s_.Checkbox_or);
   set_check(Checkbox_and_, s_.Checkbox_and);

@@ -13,6 +13,7 @@
 #include "ui/link_list.h"
 #include "ui/main_window.h"
 #include "ui/picture_box.h"
+#include "ui/text_convert.h"
 
 namespace wd {
 
@@ -231,6 +232,9 @@ void MainWindow::build_page_scan_result() {
   listbox_skipped_->setObjectName(QStringLiteral("listbox_skipped"));
   listbox_skipped_->setGeometry(92, 262, 460, 108);
   on_page(listbox_skipped_, p);
+  // Each row tells where it was found and why it stands where it does.
+  for (LinkList* list : {listbox_links_, listbox_skipped_})
+    list->set_row_tip([this](const Entry& e) { return to_q(row_tool_tip(s_, e)); });
 
   const char* open_tip = "Opens the selected url in your browser";
   Commandbutton_ie_links_ = add_button("Commandbutton_ie_links", "", open_tip, 556, 114, 40, 30, p);
@@ -345,6 +349,10 @@ void MainWindow::build_page_options() {
       "that service only."));
   label_engine_key_->hide();
   textbox_engine_key_->hide();
+  Checkbox_chkext_ = add_check("Checkbox_chkext", "Check links to other hosts", 440, 256, 220, p);
+  Checkbox_chkext_->setToolTip(QStringLiteral(
+      "When this box is set with \"Check links\" and \"Stay in host\", links to other hosts are "
+      "checked on the internet too; they stay in the skipped table and are never followed."));
 }
 
 void MainWindow::build_page_export() {
