@@ -183,6 +183,7 @@ bool ophalen_web(Session& s, const std::string& url) {
   if (t) {
     // The page is the one really read: its relative links resolve against the last redirect.
     s.current_url = t->final_url();
+    s.sourceview_origin = s.current_url;  // the links are found on the page really read
     splits_url(s.current_url, protocol, host, pad);
     s.current_host = host;
     s.current_protocol = protocol;

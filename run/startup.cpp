@@ -17,7 +17,7 @@ namespace wd {
 namespace {
 
 constexpr const char* kOutputFolder = "output";
-constexpr const char* kWebKey = "web";  // today's web: "True" or "False"
+constexpr const char* kWebKey = "web";               // today's web: "True" or "False"
 constexpr const char* kCheckExternalKey = "chkext";  // "True" or "False"
 
 struct OptionKey {

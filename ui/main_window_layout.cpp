@@ -350,7 +350,8 @@ void MainWindow::build_page_options() {
   label_engine_key_->hide();
   textbox_engine_key_->hide();
   // Below the text boxes and the key: the right-hand column is too narrow for its caption.
-  Checkbox_chkext_ = add_check("Checkbox_chkext", "Check links to other hosts", 100, y + 34, 300, p);
+  Checkbox_chkext_ =
+      add_check("Checkbox_chkext", "Check links to other hosts", 100, y + 34, 300, p);
   Checkbox_chkext_->setToolTip(QStringLiteral(
       "When this box is set with \"Check links\" and \"Stay in host\", links to other hosts are "
       "checked on the internet too; they stay in the skipped table and are never followed."));

@@ -105,13 +105,16 @@ TEST(TablesJson, TodaysWebGivesEachLinkItsLastStatus) {
   s.web_status["https://h/a.htm"] = 200;
   s.web_status["https://h/gone.htm"] = 404;
   const std::string json = tables_json(s, "");
-  EXPECT_NE(json.find("{\"url\": \"Https://h/a.htm\", \"priority\": false, \"status\": 200}"),
+  EXPECT_NE(json.find("{\"url\": \"Https://h/a.htm\", \"priority\": false, \"status\": 200, "
+                      "\"found_on\": null, \"reason\": null}"),
             std::string::npos)
       << json;
-  EXPECT_NE(json.find("{\"url\": \"https://h/never.htm\", \"priority\": false, \"status\": null}"),
+  EXPECT_NE(json.find("{\"url\": \"https://h/never.htm\", \"priority\": false, \"status\": null, "
+                      "\"found_on\": null, \"reason\": null}"),
             std::string::npos)
       << json;
-  EXPECT_NE(json.find("{\"url\": \"https://h/gone.htm\", \"priority\": false, \"status\": 404}"),
+  EXPECT_NE(json.find("{\"url\": \"https://h/gone.htm\", \"priority\": false, \"status\": 404, "
+                      "\"found_on\": null, \"reason\": null}"),
             std::string::npos)
       << json;
   EXPECT_NE(json.find("\n  \"web\": true,\n"), std::string::npos) << json;
@@ -134,6 +137,7 @@ TEST(TablesJson, WithTheTodaysWebRowsTellsHowEachEngineFaredAndNeverItsKey) {
             "{\n"
             "  \"selected\": [],\n"
             "  \"skipped\": [],\n"
+            "  \"broken\": [],\n"
             "  \"pages_count\": 0,\n"
             "  \"links_count\": 0,\n"
             "  \"skipped_count\": 0,\n"

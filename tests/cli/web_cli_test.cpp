@@ -123,7 +123,8 @@ TEST_F(WebCliSites, OpenReadsTodaysSites) {
       // The right site per name; its relative links resolve against it.
       {"https://a.test/",
        {},
-       {sel + "https://a.test/one.htm\", \"priority\": false, \"status\": null}",
+       {sel + "https://a.test/one.htm\", \"priority\": false, \"status\": null, "
+              "\"found_on\": \"https://a.test/\", \"reason\": null}",
         sel + "https://b.test/\"", "\"web\": true,"},
        {},
        "Reading (0Kb) https://a.test/"},
@@ -140,13 +141,15 @@ TEST_F(WebCliSites, OpenReadsTodaysSites) {
       // Checked links carry their status: one.htm is there, b.test's page too.
       {"https://a.test/",
        {"--check"},
-       {sel + "https://a.test/one.htm\", \"priority\": false, \"status\": 200}"},
+       {sel + "https://a.test/one.htm\", \"priority\": false, \"status\": 200, "
+              "\"found_on\": \"https://a.test/\", \"reason\": null}"},
        {},
        "Checking link https://a.test/one.htm"},
       // Followed pages are marked on https addresses too.
       {"https://a.test/",
        {"--follow", "--stay-in-host"},
-       {sel + "Https://a.test/one.htm\", \"priority\": false, \"status\": 200}"},
+       {sel + "Https://a.test/one.htm\", \"priority\": false, \"status\": 200, "
+              "\"found_on\": \"https://a.test/\", \"reason\": null}"},
        {},
        "Reading (0Kb) https://a.test/one.htm"},
       // Another authority's certificate: refused, and the line says why.
