@@ -187,5 +187,26 @@ TEST_F(SiteCheck, BrokenLinksAreFoundWithThePageTheyAreOnAndTheirReason) {
   }
 }
 
+// Today's web: the missing page is refused for its status, which is its reason. (Links resolve
+// as browsers do there, so only the rows named are compared.)
+TEST_F(SiteCheck, TodaysWebRefusesAPageForItsStatus) {
+  TempDir home;
+  CliProcess cli(home, routes());
+  write_store(cli.store_file(), {}, {});
+  CliResult r =
+      cli.run({"--web", "--check", "--stay-in-host", "--check-external", "--fail-on-broken",
+               "--no-follow", "--no-export", "--json", "out.json", "open", kStart});
+  EXPECT_EQ(r.exit_code, 3) << r.err;
+  const std::string json = read_file(cli.work() + "/out.json");
+  for (const std::string& part :
+       {"{\"url\": \"" + kMissing + "\", \"priority\": false, \"status\": 404, \"found_on\": \"" +
+            kStartJson + "\", \"reason\": \"status 404\"}",
+        "{\"url\": \"" + kOk + "\", \"priority\": false, \"status\": 200, \"found_on\": \"" +
+            kStartJson + "\", \"reason\": null}",
+        broken(kMissing, kStartJson, "status 404"), broken(kGone, kStartJson, "no connection")})
+    EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
+  EXPECT_NE(r.err.find(kStart + " -> " + kMissing + " (status 404)\n"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace wd::test
