@@ -96,6 +96,62 @@ TEST(TablesJson, EmptyTablesAndNoReport) {
             "}\n");
 }
 
+TEST(TablesJson, EachRowSaysWhereItWasFoundAndTheBrokenLinksFollowTheTables) {
+  Session s;
+  s.sourceview_origin = "http://h/index.htm";
+  {
+    const ScanningPage page(s);
+    table_append(s, Table::links, Entry{"http://h/a.htm", false, Reason::text_not_found, 0, 1},
+                 true);
+    table_append(s, Table::skipped, Entry{"http://h/b.htm", false, Reason::status, 410, 1}, true);
+    table_append(s, Table::skipped, Entry{"http://h/c.htm", true, Reason::host_limit, 0, 1}, true);
+    note_broken(s, "http://h/b.htm", Reason::status, 410);
+    note_broken(s, "http://H/b.htm", Reason::error_page, 0);  // the same link: listed once
+    note_broken(s, "http://h/c.htm", Reason::host_limit, 0);  // a rule's: no broken link
+  }
+  const std::string json = tables_json(s, "");
+  const std::string rows =
+      "  \"selected\": [\n"
+      "    {\"url\": \"http://h/a.htm\", \"priority\": false, \"found_on\": "
+      "\"http://h/index.htm\", "
+      "\"reason\": \"text not found\"}\n"
+      "  ],\n"
+      "  \"skipped\": [\n"
+      "    {\"url\": \"http://h/b.htm\", \"priority\": false, \"found_on\": "
+      "\"http://h/index.htm\", "
+      "\"reason\": \"status 410\"},\n"
+      "    {\"url\": \"http://h/c.htm\", \"priority\": true, \"found_on\": \"http://h/index.htm\", "
+      "\"reason\": null}\n"
+      "  ],\n"
+      "  \"broken\": [\n"
+      "    {\"url\": \"http://h/b.htm\", \"found_on\": \"http://h/index.htm\", \"reason\": "
+      "\"status "
+      "410\"}\n"
+      "  ],\n";
+  EXPECT_EQ(json.substr(2, rows.size()), rows) << json;
+  EXPECT_EQ(tables_csv(s),
+            "table,url,priority,found_on,reason\r\n"
+            "selected,http://h/a.htm,false,http://h/index.htm,text not found\r\n"
+            "skipped,http://h/b.htm,false,http://h/index.htm,status 410\r\n"
+            "skipped,http://h/c.htm,true,http://h/index.htm,\r\n");
+  EXPECT_EQ(broken_lines(s), "http://h/index.htm -> http://h/b.htm (status 410)\n");
+}
+
+TEST(CsvField, QuotesOnlyWhatRfc4180Needs) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", ""},
+      {"http://h/a.htm", "http://h/a.htm"},
+      {"a,b", "\"a,b\""},
+      {"say \"x\"", "\"say \"\"x\"\"\""},
+      {"\"", "\"\"\"\""},
+      {"line\r\nend", "\"line\r\nend\""},
+      {"cr\r", "\"cr\r\""},
+      {"lf\n", "\"lf\n\""},
+      {"it's; fine\t", "it's; fine\t"},
+  };
+  for (const auto& [text, field] : cases) EXPECT_EQ(csv_field(text), field) << text;
+}
+
 TEST(TablesJson, TodaysWebGivesEachLinkItsLastStatus) {
   Session s;
   s.web_mode = true;

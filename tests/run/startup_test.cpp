@@ -189,6 +189,27 @@ TEST_F(StartUp, TodaysWebIsOnOnlyWhenTheStoreSaysTrueAndSaveWritesIt) {
   EXPECT_FALSE(start()->web_mode);
 }
 
+TEST_F(StartUp, CheckLinksToOtherHostsIsOnOnlyWhenTheStoreSaysTrueAndSaveWritesIt) {
+  {
+    auto s = start();
+    EXPECT_FALSE(s->Checkbox_chkext);                      // missing: off
+    EXPECT_TRUE(store_.read("option", "chkext").empty());  // the first run writes no key
+    s->Checkbox_chkext = true;
+    save_options(*s);
+    EXPECT_EQ(store_.read("option", "chkext"), "True");
+  }
+  EXPECT_TRUE(start()->Checkbox_chkext);
+  for (auto [stored, on] : {std::pair{"False", false}, std::pair{"", false},
+                            std::pair{"yes", false}, std::pair{"TRUE", true}}) {
+    store_.write("option", "chkext", stored);
+    EXPECT_EQ(start()->Checkbox_chkext, on) << stored;
+  }
+  auto s = start();
+  s->Checkbox_chkext = false;
+  save_options(*s);
+  EXPECT_EQ(store_.read("option", "chkext"), "False");
+}
+
 TEST_F(StartUp, ACountThatIsNoWholeNumberGivesAnEmptyList) {
   const char* counts[] = {"abc", "", "-3", "1e9"};
   for (const char* count : counts) {

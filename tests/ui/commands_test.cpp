@@ -17,6 +17,7 @@
 
 #include "core/session.h"
 #include "engines/engine_table.h"
+#include "harvest/table_commands.h"
 #include "support/fakes.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
@@ -32,6 +33,7 @@ class CommandsTest : public QObject {
   void cleanup();
   void save_options_stores_what_was_typed();
   void clear_and_clr_empty_the_tables();
+  void each_row_tells_where_it_was_found_and_why();
   void sort_orders_the_selected_table();
   void export_writes_a_report();
   void the_browser_button_opens_the_current_row();
@@ -98,6 +100,38 @@ void CommandsTest::save_options_stores_what_was_typed() {
   click("Commandbutton_save");
   store.sync();
   QCOMPARE(store.value(QStringLiteral("option/web")).toString(), QStringLiteral("True"));
+  // Check links to other hosts: off, then clicked on and saved.
+  QCOMPARE(store.value(QStringLiteral("option/chkext")).toString(), QStringLiteral("False"));
+  auto* chkext = get<QCheckBox>("Checkbox_chkext");
+  QVERIFY(!chkext->isChecked() && !s().Checkbox_chkext);
+  QTest::mouseClick(chkext, Qt::LeftButton, {}, QPoint(5, chkext->height() / 2));
+  QVERIFY(s().Checkbox_chkext);
+  click("Commandbutton_save");
+  store.sync();
+  QCOMPARE(store.value(QStringLiteral("option/chkext")).toString(), QStringLiteral("True"));
+}
+
+void CommandsTest::each_row_tells_where_it_was_found_and_why() {
+  const uint32_t page = found_page(s(), "http://site.test/index.htm");
+  table_append(s(), Table::links, Entry{"http://site.test/a.htm", false, Reason::none, 0, page},
+               true);
+  table_append(s(), Table::skipped,
+               Entry{"http://site.test/gone.htm", false, Reason::error_page, 0, page}, true);
+  table_append(s(), Table::skipped, "http://other.test/", false, true);
+  window_->sync_from_session();
+  auto* links = get<QListWidget>("listbox_links");
+  auto* skipped = get<QListWidget>("listbox_skipped");
+  QCOMPARE(links->item(0)->toolTip(), QStringLiteral("Found on: http://site.test/index.htm"));
+  QCOMPARE(skipped->item(0)->toolTip(),
+           QStringLiteral("Found on: http://site.test/index.htm\nReason: error page"));
+  QCOMPARE(skipped->item(1)->toolTip(), QStringLiteral("Found on: (not known)"));
+  // Moved up, the row keeps its tip.
+  s().listbox_skipped.current = 0;
+  move_op(s());
+  window_->sync_from_session();
+  QCOMPARE(links->count(), 2);
+  QCOMPARE(links->item(1)->toolTip(),
+           QStringLiteral("Found on: http://site.test/index.htm\nReason: error page"));
 }
 
 void CommandsTest::clear_and_clr_empty_the_tables() {

@@ -209,6 +209,9 @@ void MainWindowTest::every_control_has_its_name_text_and_tooltip() {
       {"Checkbox_clear", "Show skipped",
        "When this box is clear, there will appear no links in the skipped table."},
       {"Checkbox_web", "Today's web (HTTPS, redirects)", kWebTip},
+      {"Checkbox_chkext", "Check links to other hosts",
+       "When this box is set with \"Check links\" and \"Stay in host\", links to other hosts are "
+       "checked on the internet too; they stay in the skipped table and are never followed."},
       {"label_export", "Export information selection", nullptr},
       {"Checkbox_export_title", "Export information about the title of the websites", nullptr},
       {"Checkbox_export_meta", "Export information about searchoptions of the websites", nullptr},
@@ -332,7 +335,7 @@ void MainWindowTest::show_page_shows_exactly_one_page() {
       {"List1", "List2", "textbox_prio_new", "Commandbutton_prio_new", "Commandbutton_notto_del"},
       {"Textbox_maxhits", "label_maxhits", "textbox_maxhost", "textbox_maxhost_prio",
        "Textbox_lengte", "Textbox_proxyserver", "Textbox_proxyport", "Checkbox_follow",
-       "Checkbox_check", "Checkbox_stayhost", "Checkbox_clear", "Checkbox_web"},
+       "Checkbox_check", "Checkbox_stayhost", "Checkbox_clear", "Checkbox_web", "Checkbox_chkext"},
       {"label_export", "Checkbox_export_title", "Checkbox_auto"},
       {"sourceview", "sourceview2", "textbox_pages", "textbox_links", "Textbox_skipped",
        "label_pages"},
