@@ -12,8 +12,9 @@ namespace wd::cli {
 // an escape for the byte gets the text back exactly.
 std::string json_string(const std::string& bytes);
 
-// selected, skipped, broken, the three counters, the host table, the status line and the report
-// file (null when report is empty), in this order. Each row of the tables has its url, priority,
+// selected, skipped, broken, the three counters, the host table, web, the engines (with the
+// today's-web rows), the status line and the report file (null when report is empty), in this
+// order. Each row of the tables has its url, priority,
 // the page it was found on (null: not known) and the reason the check found against it (null:
 // none, or a rule refused it); broken lists the links the check refused, with the same fields.
 std::string tables_json(const Session& s, const std::string& report);
