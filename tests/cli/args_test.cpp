@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
+#include "core/session.h"
 #include "gtest/gtest.h"
 
 namespace wd::cli {
@@ -38,6 +40,8 @@ TEST(Arguments, RefusesWithAMessageNamingTheProblem) {
       {{"save", "--maxhits"}, "command save takes no argument"},
       {{"--json"}, "option --json needs an argument"},
       {{"--log", "", "save"}, "option --log needs a file name"},
+      {{"--csv", "", "save"}, "option --csv needs a file name (- for standard output)"},
+      {{"--csv"}, "option --csv needs an argument"},
       {{"--engine-on", "11", "save"}, "option --engine-on: slot '11' is outside 0..10"},
       {{"--engine-off", "-1", "save"}, "option --engine-off: slot '-1' is outside 0..10"},
       {{"--engine-off", "+3", "save"}, "option --engine-off: slot '+3' is outside 0..10"},
@@ -101,6 +105,22 @@ TEST(Arguments, KeepsTheOptionsInTheirOrderAndTheTextsAsGiven) {
   EXPECT_TRUE(a.quiet);
   EXPECT_TRUE(a.no_export);
   EXPECT_FALSE(a.auto_export());
+}
+
+TEST(Arguments, TheSiteCheckOptions) {
+  const ParseResult r = parse_arguments(line(
+      {"--check-external", "--csv", "t.csv", "--fail-on-broken", "--no-check-external", "save"}));
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.args.csv_path, "t.csv");
+  EXPECT_TRUE(r.args.fail_on_broken);
+  EXPECT_FALSE(parse_arguments(line({"save"})).args.fail_on_broken);
+  // The box is a control, set in the order given: the last one wins.
+  ASSERT_EQ(r.args.settings.size(), 2u);
+  Session s;
+  for (const Setting& setting : r.args.settings) {
+    find_option(setting.name)->set(s, setting.text);
+    EXPECT_EQ(s.Checkbox_chkext, setting.name == "--check-external") << setting.name;
+  }
 }
 
 TEST(Arguments, HelpAndVersionNeedNoCommand) {
