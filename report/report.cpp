@@ -15,6 +15,7 @@
 #include "harvest/table_commands.h"
 #include "net/address.h"
 #include "report/collector.h"
+#include "report/report_pictures.h"
 
 namespace wd {
 
@@ -366,6 +367,7 @@ std::string export_command(Session& s) {
   }
   status(s, "Writing html to file " + name);
   if (!created) return {};
+  write_report_pictures(name);
 
   FileReport out(file.file());
   const long links_written = Export(s, out, info_wanted).write();

@@ -1,6 +1,10 @@
-// Draws the program's bitmaps (bitmaps/<n>.png) and its icon (wd.ico) into the folder given as
-// the first argument. Run once; the results are kept in the repository.
+// Draws the program's bitmaps (bitmaps/<n>.png), its icon (wd.ico, and as PNG in the sizes a
+// desktop's icon theme asks for: icons/hicolor/<n>x<n>/apps/wendrel.png) and the pictures the
+// HTML report shows (report/achter.jpg, icon.jpg, banner.jpg) into the folder given as the first
+// argument. The results are kept in the repository; the build checks that they are what this
+// program draws (`make pictures` draws them again).
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
@@ -14,6 +18,7 @@
 namespace {
 
 QString out_dir;
+bool failed = false;  // a picture that could not be written makes the exit status 1
 
 QImage canvas(int w, int h) {
   QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
@@ -23,7 +28,9 @@ QImage canvas(int w, int h) {
 
 void save(const QImage& img, int n) {
   QString path = out_dir + QStringLiteral("/bitmaps/%1.png").arg(n);
-  if (!img.save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+  if (img.save(path)) return;
+  std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+  failed = true;
 }
 
 QFont font(int px, bool bold, bool condensed = false) {
@@ -356,6 +363,82 @@ QImage icon(int size) {
   return img;
 }
 
+// The sizes of the icon in a desktop's icon theme.
+constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+// The report's pictures: its page lies on them, so they are light and quiet, and JPEG has no
+// transparency, so each is drawn on the background's own colour.
+const QColor kPaper(246, 248, 252);
+
+// The report's background: a tile that repeats without a seam, a faint lattice of links with a
+// knot where they cross.
+QImage report_background() {
+  const int n = 96;
+  QImage img(n, n, QImage::Format_RGB32);
+  img.fill(kPaper);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  // Each line is drawn once more a tile away, so that what leaves one edge enters the other.
+  for (int dx : {-n, 0, n}) {
+    p.setPen(QPen(QColor(226, 232, 243), 1.2));
+    p.drawLine(QPointF(dx, 0), QPointF(dx + n, n));
+    p.drawLine(QPointF(dx + n, 0), QPointF(dx, n));
+  }
+  p.setPen(QPen(QColor(214, 222, 238), 1));
+  p.setBrush(QColor(238, 242, 249));
+  for (QPointF c :
+       {QPointF(0, 0), QPointF(n, 0), QPointF(0, n), QPointF(n, n), QPointF(n / 2.0, n / 2.0)})
+    p.drawEllipse(c, 4, 4);
+  return img;
+}
+
+// The program's icon as the report's first picture.
+QImage report_icon() {
+  const int n = 64;
+  QImage img(n, n, QImage::Format_RGB32);
+  img.fill(kPaper);
+  QPainter p(&img);
+  p.drawImage(0, 0, icon(n));
+  return img;
+}
+
+// The banner at the foot of the report: the icon, the program's name, what it does.
+QImage report_banner() {
+  const int w = 468, h = 60;
+  QImage img(w, h, QImage::Format_RGB32);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  QLinearGradient band(0, 0, w, 0);
+  band.setColorAt(0, QColor(24, 58, 112));
+  band.setColorAt(0.6, QColor(48, 98, 168));
+  band.setColorAt(1, QColor(92, 140, 205));
+  p.fillRect(img.rect(), band);
+  p.fillRect(QRect(0, h - 4, w, 4), QColor(250, 190, 60));
+  p.drawImage(8, 6, icon(44));
+  QFont f = font(30, true);
+  f.setItalic(true);
+  p.setFont(f);
+  p.setPen(QColor(255, 255, 255));
+  p.drawText(QRect(62, 2, 200, 40), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Wendrel"));
+  p.setFont(font(12, false));
+  p.setPen(QColor(200, 220, 250));
+  p.drawText(QRect(64, 34, 260, 18), Qt::AlignVCenter | Qt::AlignLeft,
+             QStringLiteral("harvests hyperlinks from the web"));
+  p.setFont(font(12, true));
+  p.setPen(QColor(255, 255, 255));
+  p.drawText(QRect(w - 90, 4, 80, 48), Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("v1.24"));
+  return img;
+}
+
+void save_as(const QImage& img, const QString& name, const char* format = nullptr) {
+  QString path = out_dir + QLatin1Char('/') + name;
+  QDir().mkpath(QFileInfo(path).path());
+  if (img.save(path, format, format ? 90 : -1)) return;
+  std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+  failed = true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -389,7 +472,15 @@ int main(int argc, char** argv) {
   }
   // The icon file: the sizes a window system asks for.
   QImageWriter ico(out_dir + QStringLiteral("/wd.ico"), "ico");
-  if (!ico.write(icon(32))) std::fprintf(stderr, "cannot write wd.ico\n");
+  if (!ico.write(icon(32))) {
+    std::fprintf(stderr, "cannot write wd.ico\n");
+    failed = true;
+  }
+  for (int n : kIconSizes)
+    save_as(icon(n), QStringLiteral("icons/hicolor/%1x%1/apps/wendrel.png").arg(n));
+  save_as(report_background(), QStringLiteral("report/achter.jpg"), "JPG");
+  save_as(report_icon(), QStringLiteral("report/icon.jpg"), "JPG");
+  save_as(report_banner(), QStringLiteral("report/banner.jpg"), "JPG");
   // With a second argument: a contact sheet of the small pictures, four times their size, to
   // look them over.
   if (argc > 2) {
@@ -419,5 +510,5 @@ int main(int argc, char** argv) {
     p.end();
     sheet.save(QString::fromLocal8Bit(argv[2]));
   }
-  return 0;
+  return failed ? 1 : 0;
 }

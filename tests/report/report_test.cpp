@@ -220,10 +220,17 @@ TEST_P(ReportNameTest, NameOrFallback) {
   EXPECT_EQ(export_command(s_), c.expected);
   EXPECT_EQ(launcher_.commands, std::vector<std::string>{std::string("start ") + c.expected});
   EXPECT_EQ(display_.statuses.front(), std::string("Writing html to file ") + c.expected);
-  // Exactly one report was made, under the name given.
+  // Exactly one report was made, under the name given; beside its folder lie only the pictures
+  // it shows.
+  const fs::path pictures = fs::path(c.expected).parent_path().parent_path();
   int files = 0;
-  for (const auto& e : fs::recursive_directory_iterator("."))
-    if (e.is_regular_file()) ++files;
+  for (const auto& e : fs::recursive_directory_iterator(".")) {
+    const fs::path p = e.path().lexically_relative(".");
+    const bool picture =
+        p.parent_path() == pictures && (p.filename() == "achter.jpg" ||
+                                        p.filename() == "icon.jpg" || p.filename() == "banner.jpg");
+    if (e.is_regular_file() && !picture) ++files;
+  }
   EXPECT_EQ(files, 1);
   EXPECT_TRUE(fs::is_regular_file(c.expected));
 }
