@@ -13,8 +13,9 @@ ASAN_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
 FUZZ_FLAGS := -DCMAKE_CXX_COMPILER=clang++ -DWENDREL_FUZZ=ON $(ASAN_FLAGS)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build build-asan build-fuzz test test-release test-asan test-fuzz fuzz run bench \
-  man clean format format-check screenshot
+.PHONY: all deps build build-asan build-fuzz test test-release test-asan test-fuzz fuzz run \
+  install uninstall deb bench man clean format format-check screenshot report-screenshot \
+  pictures
 
 all: build
 
@@ -69,6 +70,11 @@ man: build
 screenshot: build
 	@mkdir -p docs
 	cd build && QT_QPA_PLATFORM=offscreen WENDREL_SCREENSHOT_DIR=$(CURDIR)/docs ./ui_screenshot_test
+
+# Draws the bitmaps, the icon and the report's pictures again into resources/ (the test
+# `pictures` checks that the kept files are what the generator draws).
+pictures: build
+	QT_QPA_PLATFORM=offscreen ./build/make_pictures resources
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
