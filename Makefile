@@ -58,6 +58,21 @@ test: build build-asan build-fuzz
 run: build
 	./build/wendrel
 
+# Installs both programs, the icon, the desktop entry, the AppStream metainfo and the readme
+# under PREFIX (DESTDIR is honoured); `make uninstall` removes what the last install put there.
+PREFIX ?= /usr/local
+install: build
+	cmake --install build --prefix $(PREFIX)
+	@sed 's|^|$(DESTDIR)|' build/install_manifest.txt > build/installed_files.txt
+
+uninstall:
+	@./tools/uninstall.sh build/installed_files.txt
+
+# The Debian package, build/wendrel_1.24_<arch>.deb: `sudo apt install ./build/wendrel_1.24_*.deb`.
+deb: build
+	@./tools/deps.sh deb
+	cd build && cpack -G DEB
+
 bench: build
 	@for b in build/bench/bench_*; do echo "== $$b"; "$$b" || exit 1; done
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Wendrel need, when any is missing.
 # Quiet and quick when everything is there.
+#   tools/deps.sh [deb] [screenshot]   also what `make deb` or `make report-screenshot` needs
 set -euo pipefail
 
 packages=(
@@ -12,7 +13,18 @@ packages=(
   libcurl4-openssl-dev nlohmann-json3-dev libxml2-dev
   clang clang-format libclang-rt-14-dev
   groff-base
+  desktop-file-utils appstream
 )
+for extra in "$@"; do
+  case "$extra" in
+    deb) packages+=(dpkg-dev file) ;;
+    screenshot) packages+=(chromium) ;;
+    *)
+      echo "deps: unknown group '$extra' (deb, screenshot)" >&2
+      exit 2
+      ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
