@@ -380,7 +380,7 @@ QImage report_background() {
   p.setRenderHint(QPainter::Antialiasing);
   // Each line is drawn once more a tile away, so that what leaves one edge enters the other.
   for (int dx : {-n, 0, n}) {
-    p.setPen(QPen(QColor(226, 232, 243), 1.2));
+    p.setPen(QPen(QColor(230, 235, 245), 1.2));
     p.drawLine(QPointF(dx, 0), QPointF(dx + n, n));
     p.drawLine(QPointF(dx + n, 0), QPointF(dx, n));
   }
