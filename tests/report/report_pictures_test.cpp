@@ -4,10 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "report/report.h"
@@ -35,13 +36,21 @@ bool is_jpeg(const std::string& bytes) {
          bytes.compare(bytes.size() - 2, 2, "\xFF\xD9") == 0;
 }
 
-// The pictures a report names, as written in it.
+// The pictures a report names (src="..." and background="..."), in the order written.
 std::vector<std::string> pictures_named_in(const std::string& report) {
-  static const std::regex named(R"re((?:src|background)="([^"]+)")re");
-  std::vector<std::string> found;
-  for (std::sregex_iterator it(report.begin(), report.end(), named), end; it != end; ++it)
-    found.push_back((*it)[1]);
-  return found;
+  std::vector<std::pair<size_t, std::string>> found;
+  for (const std::string key : {" src=\"", " background=\""}) {
+    for (size_t at = report.find(key); at != std::string::npos; at = report.find(key, at + 1)) {
+      const size_t start = at + key.size();
+      const size_t end = report.find('"', start);
+      if (end == std::string::npos) break;
+      found.emplace_back(at, report.substr(start, end - start));
+    }
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> names;
+  for (auto& f : found) names.push_back(std::move(f.second));
+  return names;
 }
 
 // A session in a fresh folder with output/ made.
