@@ -58,8 +58,8 @@ test: build build-asan build-fuzz
 run: build
 	./build/wendrel
 
-# Installs both programs, the icon, the desktop entry, the AppStream metainfo and the readme
-# under PREFIX (DESTDIR is honoured); `make uninstall` removes what the last install put there.
+# Installs both programs, the icon, the desktop entry, the AppStream metainfo, the readme and
+# the manual page under PREFIX (DESTDIR is honoured); `make uninstall` removes what the last install put there.
 PREFIX ?= /usr/local
 install: build
 	cmake --install build --prefix $(PREFIX)

@@ -26,7 +26,8 @@ rm -f "$manifest"
 expected=(bin/wendrel bin/wendrel-cli
   share/applications/wendrel.desktop
   share/metainfo/org.example.wendrel.metainfo.xml
-  share/doc/wendrel/readme.txt share/doc/wendrel/README.md)
+  share/doc/wendrel/readme.txt share/doc/wendrel/README.md
+  share/man/man1/wendrel-cli.1)
 for n in 16 22 24 32 48 64 128 256; do expected+=("share/icons/hicolor/${n}x${n}/apps/wendrel.png"); done
 for f in "${expected[@]}"; do [ -f "$root/$f" ] || fail "$prefix/$f was not installed"; done
 for f in bin/wendrel bin/wendrel-cli; do [ -x "$root/$f" ] || fail "$prefix/$f is not executable"; done
@@ -41,6 +42,9 @@ for n in 16 22 24 32 48 64 128 256; do
   size=$(od -An -tu4 --endian=big -j16 -N8 "$png" | tr -s ' ' | sed 's/^ //')
   [ "$size" = "$n $n" ] || fail "the ${n}x${n} icon is $size"
 done
+
+head -n 1 "$root/share/man/man1/wendrel-cli.1" | grep -q '^\.TH WENDREL-CLI 1 ' ||
+  fail "share/man/man1/wendrel-cli.1 is not the manual page of wendrel-cli"
 
 desktop=$root/share/applications/wendrel.desktop
 desktop-file-validate "$desktop" || fail "wendrel.desktop is not valid"
