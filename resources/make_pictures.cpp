@@ -5,6 +5,7 @@
 // program draws (`make pictures` draws them again).
 #include <QDir>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
@@ -33,10 +34,19 @@ void save(const QImage& img, int n) {
   failed = true;
 }
 
+// The faces come from fonts-dejavu-core and fonts-dejavu-extra (the condensed face, the
+// oblique ones). Another face would draw other pictures: a missing one is an error.
 QFont font(int px, bool bold, bool condensed = false) {
-  QFont f(condensed ? QStringLiteral("DejaVu Sans Condensed") : QStringLiteral("DejaVu Sans"));
+  const QString family =
+      condensed ? QStringLiteral("DejaVu Sans Condensed") : QStringLiteral("DejaVu Sans");
+  QFont f(family);
   f.setPixelSize(px);
   f.setBold(bold);
+  if (QFontInfo(f).family() != family) {
+    std::fprintf(stderr, "the font %s is missing (tools/deps.sh installs it)\n",
+                 qPrintable(family));
+    failed = true;
+  }
   return f;
 }
 
