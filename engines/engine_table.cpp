@@ -92,6 +92,21 @@ void clear_engine_columns(Session& s) {
   }
 }
 
+void read_engine_columns(Session& s, SettingsStore& store, const std::string& section,
+                         size_t slot) {
+  s.engine_urlh[slot] = store.read(section, "urlh");
+  s.engine_url1[slot] = store.read(section, "url1");
+  s.engine_url2[slot] = store.read(section, "url2");
+  s.engine_url3[slot] = store.read(section, "url3");
+  s.engine_url4[slot] = store.read(section, "url4");
+  s.engine_url5[slot] = store.read(section, "url5");
+  s.engine_csta[slot] = integer_or_zero(store.read(section, "csta"));
+  s.engine_cinc[slot] = integer_or_zero(store.read(section, "cinc"));
+  s.engine_link[slot] = store.read(section, "link");
+  s.engine_next[slot] = store.read(section, "next");
+  s.engine_veri[slot] = store.read(section, "veri");
+}
+
 void load_engine_table(Session& s) {
   // The table is loaded afresh: slots past the last row stay empty.
   clear_engine_columns(s);
@@ -108,17 +123,7 @@ void load_engine_table(Session& s) {
       if (name == "end") break;
       const size_t i = static_cast<size_t>(slot);
       s.engine_name[i] = name;
-      s.engine_urlh[i] = store.read(section, "urlh");
-      s.engine_url1[i] = store.read(section, "url1");
-      s.engine_url2[i] = store.read(section, "url2");
-      s.engine_url3[i] = store.read(section, "url3");
-      s.engine_url4[i] = store.read(section, "url4");
-      s.engine_url5[i] = store.read(section, "url5");
-      s.engine_csta[i] = integer_or_zero(store.read(section, "csta"));
-      s.engine_cinc[i] = integer_or_zero(store.read(section, "cinc"));
-      s.engine_link[i] = store.read(section, "link");
-      s.engine_next[i] = store.read(section, "next");
-      s.engine_veri[i] = store.read(section, "veri");
+      read_engine_columns(s, store, section, i);
       const bool active = read_truth(store.read(section, "acti")).value_or(false);
       s.List3.entries.push_back({name, active});
       // A slot without an engine keeps an empty logo box.

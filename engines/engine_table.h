@@ -18,6 +18,9 @@ const std::vector<EngineRow>& builtin_engines();  // slots 0..7
 void rewrite_engine_rows(Session& s);
 // Loads sections "1", "2", ... up to the one named "end" into slots 0.. with flags and logos.
 void load_engine_table(Session& s);
+// Reads the keys every engine row has (but its name and flag) from section into slot's columns;
+// a number that cannot be read is 0.
+void read_engine_columns(Session& s, SettingsStore& store, const std::string& section, size_t slot);
 // Empties every engine column (the slots of both tables).
 void clear_engine_columns(Session& s);
 // A click (or double click) on Picture1(slot).

@@ -11,8 +11,6 @@ namespace {
 
 constexpr int kLastWebSection = kEngineSlots;  // "web11"
 
-int16_t integer_or_zero(const std::string& text) { return read_integer(text).value_or(0); }
-
 // Every key of a row but "acti" and "key", in the order they are written.
 void write_row(SettingsStore& store, const std::string& section, const WebEngineRow& w) {
   const EngineRow& r = w.row;
@@ -131,17 +129,7 @@ void load_web_engine_table(Session& s) {
       if (name == "end") break;
       const size_t i = static_cast<size_t>(slot);
       s.engine_name[i] = name;
-      s.engine_urlh[i] = store.read(section, "urlh");
-      s.engine_url1[i] = store.read(section, "url1");
-      s.engine_url2[i] = store.read(section, "url2");
-      s.engine_url3[i] = store.read(section, "url3");
-      s.engine_url4[i] = store.read(section, "url4");
-      s.engine_url5[i] = store.read(section, "url5");
-      s.engine_csta[i] = integer_or_zero(store.read(section, "csta"));
-      s.engine_cinc[i] = integer_or_zero(store.read(section, "cinc"));
-      s.engine_link[i] = store.read(section, "link");
-      s.engine_next[i] = store.read(section, "next");
-      s.engine_veri[i] = store.read(section, "veri");
+      read_engine_columns(s, store, section, i);
       // Any kind but "json" (in any letter case) is the marker scan.
       s.engine_kind[i] = lcase(store.read(section, "kind")) == "json" ? "json" : "html";
       s.engine_json[i] = store.read(section, "json");
