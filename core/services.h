@@ -86,6 +86,9 @@ class WebTransfer {
   virtual int take(std::string& chunk, int max) = 0;
   // The transfer is over (complete or failed) and every body byte was taken.
   virtual bool done() const = 0;
+  // The transfer is over (complete or failed); body bytes may still wait to be taken. It then
+  // holds no connection.
+  virtual bool received() const { return done(); }
   // Body bytes that arrived and wait to be taken: bounded while the transfer pauses.
   virtual size_t held() const = 0;
 };

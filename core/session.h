@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,8 @@
 #include "core/services.h"
 
 namespace wd {
+
+class WebFlight;  // net/web_flight.h: fetches of today's web in flight at once
 
 inline constexpr const char* kVersion = "v1.24";
 inline constexpr int kEngineSlots = 11;  // engine slots 0..10
@@ -267,6 +270,9 @@ struct Session {
   // Today's web: every fetch goes through the web transport (HTTP/1.1 or HTTP/2, TLS,
   // redirects, decoded bodies) instead of the one-line request on port 80.
   bool web_mode = false;
+  // Today's web: requests in flight at once, to one host ("host:port") and in all.
+  int web_per_host = 6;
+  int web_in_flight = 32;
 
   // ---- Window state the rules change
   std::string textbox_status;
@@ -304,6 +310,21 @@ struct Session {
   std::unordered_map<std::string, int> web_status;
   // The <base href> of the page last fetched (empty: the page's own address is the base).
   std::string page_base;
+  // Transfers running now, in all and by "host:port", whoever started them (fase 2, the checks).
+  int web_running = 0;
+  std::unordered_map<std::string, int> web_running_by_host;
+  // The fetches started ahead for the checks of the page being scanned; none outside a scan.
+  WebFlight* web_checks = nullptr;
+  // Pages the link check read whole in this run, kept for fase 2 (oldest dropped first).
+  struct KeptPage {
+    std::string url;        // as the check was asked, without its scanned mark
+    std::string final_url;  // the address really read (after redirects)
+    int status = 0;
+    std::string body;  // the decoded body, as the check received it
+  };
+  std::deque<KeptPage> web_kept;
+  size_t web_kept_bytes = 0;
+  size_t web_kept_limit = 64u * 1024u * 1024u;
 
   // Unreadable option boxes already reported, by box name, with the text that was reported.
   std::unordered_map<std::string, std::string> option_warnings;

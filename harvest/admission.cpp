@@ -1,13 +1,18 @@
 #include "harvest/admission.h"
 
+#include <algorithm>
 #include <charconv>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/numbers.h"
 #include "core/options.h"
 #include "core/text.h"
 #include "net/address.h"
 #include "net/link_checker.h"
+#include "net/web_flight.h"
 
 namespace wd {
 
@@ -100,6 +105,13 @@ void check_other_host(Session& s, const std::string& address, Reason& reason, ui
   note_broken(s, address, reason, status);
 }
 
+// What the admission of one page's links would have counted for each host so far, while it is
+// only foreseen: the count the host table holds, plus the links foreseen.
+struct ForeseenHost {
+  long long count = 0;
+  bool stored = false;  // the host has (or would get) a place in the host table
+};
+
 }  // namespace
 
 bool host_is_numeric(const std::string& host) {
@@ -189,6 +201,85 @@ void admit_link(Session& s, std::string_view link_text) {
   }
 
   enter_link(s, address, admit, reason, status);
+}
+
+std::vector<std::string> links_to_check(Session& s, const std::vector<std::string>& link_texts) {
+  std::vector<std::string> out;
+  if (!s.Checkbox_check && !s.Checkbox_text_search) return out;
+  keep_host_index(s);
+  std::unordered_map<std::string, ForeseenHost> hosts;
+  int new_hosts = 0;
+  std::unordered_set<std::string> exact_seen, prefix_seen;  // the links foreseen admitted
+  const int32_t L = std::max<int32_t>(compare_length(s), 0);
+  for (const std::string& text : link_texts) {
+    std::string address = resolve_link(s, text);
+    if (s.web_mode && address.empty()) continue;
+    std::string protocol, host, pad;
+    splits_url(address, protocol, host, pad);
+    const std::string lc = lcase(address);
+    if (s.Checkbox_stayhost && lcase(host) != lcase(s.current_host)) continue;
+    if (protocol == "file://" && s.current_protocol != "file://") continue;
+    const bool priority = !s.Checkbox_text_search && some_checked_text_occurs(s.List1, lc);
+    bool skip = some_checked_text_occurs(s.List2, lc);
+
+    long long limit = s.priority_mode ? host_limit_prio(s) : host_limit(s);
+    if (host_is_numeric(host)) limit = 1;
+    const std::string key = lcase(host);
+    auto [it, fresh] = hosts.try_emplace(key);
+    ForeseenHost& h = it->second;
+    bool first_stored = false;  // the first link of a host new to the table meets no limit
+    if (fresh) {
+      auto at = s.host_index.find(key);
+      if (at != s.host_index.end() && at->second >= 1 && at->second <= s.host_count) {
+        h.count = count_of(s.host_hits[static_cast<size_t>(at->second)]);
+        h.stored = true;
+      } else if (s.host_count + new_hosts < kHostTableLast) {
+        ++new_hosts;
+        h.stored = true;
+        first_stored = true;
+      }
+    }
+    ++h.count;
+    const bool limited = h.stored && !first_stored && limit <= h.count;
+
+    const bool exact = s.links_index.has_exact(address) || exact_seen.count(lc) > 0;
+    const bool prefix = s.links_index.has_prefix(address, L, s.Listbox_links2.entries) ||
+                        prefix_seen.count(left(lc, L)) > 0;
+    bool admit = false;
+    const std::string tail = right(lc, 4);
+    if (!exact && (tail == ".zip" || tail == ".exe")) {
+      admit = true;
+      address = marked(address);
+    } else {
+      if (tail == ".gif" || tail == ".jpg") skip = true;
+      bool word_found = false;
+      if (!skip)
+        for (const std::string& word : s.search_words)
+          if (!word.empty() && occurs_in(lc, word)) word_found = true;
+      admit = word_found || (!skip && !limited);
+    }
+    if (priority ? exact : prefix) admit = false;
+    if (!admit) continue;
+    out.push_back(address);
+    exact_seen.insert(lcase(address));
+    prefix_seen.insert(left(lcase(address), L));
+  }
+  return out;
+}
+
+void admit_page_links(Session& s, const std::vector<std::string>& link_texts) {
+  std::optional<WebFlight> flight;
+  WebFlight* const outer = s.web_checks;
+  if (s.web_mode && s.web) {
+    flight.emplace(s);
+    for (const std::string& address : links_to_check(s, link_texts)) flight->add(address);
+    s.web_checks = &*flight;
+  }
+  for (const std::string& text : link_texts) {
+    admit_link(s, text);
+    if (s.break_requested) break;
+  }
+  s.web_checks = outer;
 }
 
 }  // namespace wd

@@ -1,6 +1,7 @@
 #include "harvest/page_scanner.h"
 
 #include <string>
+#include <vector>
 
 #include "core/status.h"
 #include "core/text.h"
@@ -26,6 +27,10 @@ void scan_page_links(Session& s) {
   s.ProgressBar1.set_max(static_cast<double>(L / kYieldEvery));  // a refused 0 is no error
   s.show(Part::progress);
   const std::string T = std::to_string(L / kKb);
+  // Today's web: the page's links are found first and then admitted together, so that the
+  // checks of the admission can be in flight at once.
+  const bool together = s.web_mode;
+  std::vector<std::string> found;
 
   for (size_t k = 1; k <= L; ++k) {
     if (k % kYieldEvery == 1) {
@@ -39,9 +44,14 @@ void scan_page_links(Session& s) {
     // shorter than L, and then the window simply finds nothing.
     const std::string& buffer = s.sourceview;
     if (match_at(buffer, k, "g src=") || lower_match_at(buffer, k, " href=")) {
-      admit_link(s, mid(buffer, static_cast<long long>(k + kPatternLength), kLinkTextLength));
+      std::string text = mid(buffer, static_cast<long long>(k + kPatternLength), kLinkTextLength);
+      if (together)
+        found.push_back(std::move(text));
+      else
+        admit_link(s, text);
     }
   }
+  if (together && !s.break_requested) admit_page_links(s, found);
 
   s.ProgressBar1.set_value(0);
   s.show(Part::progress);

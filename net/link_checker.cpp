@@ -72,20 +72,34 @@ void check_link(Session& s, const std::string& url) {
   splits_url(url, protocol, host, pad);
   // Today's web: the answer's status counts too; only a 2xx (after redirects) is reachable.
   const bool web = s.web_mode;
-  std::unique_ptr<WebTransfer> transfer;
+  std::unique_ptr<WebTransfer> own;
+  WebTransfer* transfer = nullptr;
   std::unique_ptr<ByteStream> body;
   ByteStream* in = nullptr;
+  // The checks of a page start together: the one for url may be in flight already.
+  WebFlight* flight = web ? s.web_checks : nullptr;
+  const int flight_id = flight ? flight->find(url) : -1;
+  if (flight_id >= 0) {
+    bool attempted = false;
+    transfer = flight->claim(flight_id, attempted);
+    if (attempted) {
+      s.sourceview2.clear();
+      s.show(Part::page_buffers);
+    }
+  } else if (web) {
+    own = open_web_request(s, url, s.sourceview2, false);
+    transfer = own.get();
+  }
   if (web) {
-    transfer = open_web_request(s, url, s.sourceview2, false);
     if (transfer && (transfer->status() < 200 || transfer->status() > 299)) {
       // An answer, but not a good one: its status is the reason (no status: no answer).
       if (transfer->status() > 0) {
         s.link_reason = Reason::status;
         s.link_status = static_cast<uint16_t>(std::min(transfer->status(), 65535));
       }
-      transfer.reset();
+      transfer = nullptr;
     }
-    if (transfer) body = web_body(s, *transfer);
+    if (transfer) body = flight_id >= 0 ? flight->body(flight_id) : web_body(s, *transfer);
     in = body.get();
   } else {
     RequestOutcome outcome = RequestOutcome::host_refused;
@@ -93,6 +107,7 @@ void check_link(Session& s, const std::string& url) {
     if (outcome == RequestOutcome::sent) in = s.Socket2.get();
   }
   if (!in) {
+    if (flight_id >= 0) flight->drop(flight_id);
     s.link_ok = false;
     if (s.link_reason == Reason::none) s.link_reason = Reason::no_connection;
     if (!web && s.Socket2) s.Socket2->close_connection();
@@ -125,6 +140,14 @@ void check_link(Session& s, const std::string& url) {
     if (s.break_requested) break;
   }
   s.show(Part::page_buffers);
+  // Today's web: a page read whole is kept for fase 2, which then need not fetch it again.
+  if (web && socket.at_end() && !s.break_requested) {
+    std::string page;
+    for (size_t j = 0; j < stored; ++j) page += s.check_table[j];
+    keep_checked_page(s, url, transfer->final_url(), transfer->status(), std::move(page));
+  }
+  body.reset();
+  if (flight_id >= 0) flight->drop(flight_id);
 
   net_put(s, kIndicatorAtRest);
   status(s, "Scanning link " + url);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/numbers.h"
 #include "core/status.h"
 #include "core/text.h"
 #include "net/address.h"
@@ -96,12 +97,13 @@ std::string web_status_key(const std::string& url) {
   return key;
 }
 
-void web_run_begins(Session& s) { s.web_failed_connections.clear(); }
+void web_run_begins(Session& s) {
+  s.web_failed_connections.clear();
+  s.web_kept.clear();
+  s.web_kept_bytes = 0;
+}
 
-std::unique_ptr<WebTransfer> open_web_request(Session& s, const std::string& url,
-                                              std::string& buffer, bool for_fetch, bool* emptied) {
-  const std::string key = web_host_port(url);
-  const std::string host = host_of(key);
+WebRequest web_request(Session& s, const std::string& url) {
   WebRequest request;
   request.url = url;
   if (for_fetch) request.headers = s.page_headers;
@@ -109,6 +111,14 @@ std::unique_ptr<WebTransfer> open_web_request(Session& s, const std::string& url
     request.proxy_host = s.Textbox_proxyserver;
     request.proxy_port = proxy_port(s.Textbox_proxyport);
   }
+  return request;
+}
+
+std::unique_ptr<WebTransfer> open_web_request(Session& s, const std::string& url,
+                                              std::string& buffer, bool for_fetch, bool* emptied) {
+  const std::string key = web_host_port(url);
+  const std::string host = host_of(key);
+  const WebRequest request = web_request(s, url);
   for (int attempt = 1; attempt <= kWebAttempts; ++attempt) {
     if (!key.empty() && s.web_failed_connections[key] >= kWebHostFailures) {
       status(s, "Not tried again: " + host + " did not answer twice in this run");
@@ -168,39 +178,143 @@ std::unique_ptr<ByteStream> web_body(Session& s, WebTransfer& transfer) {
   return std::make_unique<WebBody>(s, transfer);
 }
 
-bool ophalen_web(Session& s, const std::string& url) {
-  const auto deadline = s.steady_now() + kPageFetchTime;
+namespace {
+
+// The current page is url's until an answer names another address.
+void page_is(Session& s, const std::string& url) {
   std::string protocol, host, pad;
   splits_url(url, protocol, host, pad);
   s.current_host = host;
   s.current_protocol = protocol;
   s.current_url = url;
+  s.sourceview_origin = url;  // the links are found on the page really read
+}
+
+// Reads the answer of t (its head in) into the page buffer, as the page of url.
+void read_web_answer(Session& s, const std::string& url, WebTransfer& t, ByteStream& body,
+                     std::chrono::steady_clock::time_point deadline) {
+  // The page is the one really read: its relative links resolve against the last redirect.
+  page_is(s, t.final_url());
+  status(s, "Request " + url);
+  net_put(s, kIndicatorReceiving);
+  BaseFinder base;
+  read_page(s, body, url, deadline, [&](const std::string& chunk) { base.feed(chunk); });
+  s.page_base = base.base();
+  if (t.failure() == WebFailure::stalled)
+    status(s, "Not connected: " + s.current_host + " (" + t.failure_text() + ")");
+}
+
+void page_read(Session& s) {
+  status(s, "Disconnecting " + s.current_host);
+  net_put(s, kIndicatorAtRest);
+  status(s, kPageLoaded);
+}
+
+// A kept body read as the transport hands one out: in chunks of at most the receive size.
+class KeptBody : public ByteStream {
+ public:
+  explicit KeptBody(const std::string& body) : body_(body) {}
+  bool at_end() override { return at_ >= body_.size(); }
+  int receive_chunk(std::string& chunk, int max) override {
+    chunk = body_.substr(at_, static_cast<size_t>(max));
+    at_ += chunk.size();
+    return static_cast<int>(chunk.size());
+  }
+
+ private:
+  const std::string& body_;
+  size_t at_ = 0;
+};
+
+}  // namespace
+
+bool ophalen_web(Session& s, const std::string& url) {
+  const auto deadline = s.steady_now() + kPageFetchTime;
+  page_is(s, url);
   s.page_base.clear();
 
   bool emptied = false;
   std::unique_ptr<WebTransfer> t = open_web_request(s, url, s.sourceview, true, &emptied);
   if (t) s.page_status = t->status();
   if (t) {
-    // The page is the one really read: its relative links resolve against the last redirect.
-    s.current_url = t->final_url();
-    s.sourceview_origin = s.current_url;  // the links are found on the page really read
-    splits_url(s.current_url, protocol, host, pad);
-    s.current_host = host;
-    s.current_protocol = protocol;
-    status(s, "Request " + url);
-    net_put(s, kIndicatorReceiving);
-    BaseFinder base;
     std::unique_ptr<ByteStream> body = web_body(s, *t);
-    read_page(s, *body, url, deadline, [&](const std::string& chunk) { base.feed(chunk); });
-    s.page_base = base.base();
-    if (t->failure() == WebFailure::stalled)
-      status(s, "Not connected: " + host + " (" + t->failure_text() + ")");
+    read_web_answer(s, url, *t, *body, deadline);
   }
-
-  status(s, "Disconnecting " + host);
-  net_put(s, kIndicatorAtRest);
-  status(s, kPageLoaded);
+  page_read(s);
   return emptied;
+}
+
+bool ophalen_flight(Session& s, WebFlight& flight, int id, const std::string& url) {
+  net_put(s, kIndicatorSending);
+  inc16(s.pages_count);
+  show_counters(s);
+  const auto deadline = s.steady_now() + kPageFetchTime;
+  page_is(s, url);
+  s.page_base.clear();
+  status(s, "Connecting " + s.current_host);
+
+  bool attempted = false;
+  WebTransfer* t = flight.claim(id, attempted);
+  if (attempted) {
+    s.sourceview.clear();
+    s.show(Part::page_buffers);
+    s.tag_capture = true;
+  }
+  if (t) {
+    std::unique_ptr<ByteStream> body = flight.body(id);
+    read_web_answer(s, url, *t, *body, deadline);
+  }
+  flight.drop(id);
+  page_read(s);
+  return attempted;
+}
+
+void keep_checked_page(Session& s, const std::string& url, const std::string& final_url, int status,
+                       std::string body) {
+  const std::string key = web_status_key(url);
+  if (body.size() > s.web_kept_limit || web_page_kept(s, key)) return;
+  s.web_kept_bytes += body.size();
+  s.web_kept.push_back({key, final_url, status, std::move(body)});
+  while (s.web_kept_bytes > s.web_kept_limit && !s.web_kept.empty()) {
+    s.web_kept_bytes -= s.web_kept.front().body.size();
+    s.web_kept.pop_front();
+  }
+}
+
+bool web_page_kept(const Session& s, const std::string& url) {
+  const std::string key = web_status_key(url);
+  for (const Session::KeptPage& p : s.web_kept)
+    if (p.url == key) return true;
+  return false;
+}
+
+bool ophalen_kept(Session& s, const std::string& url) {
+  const std::string key = web_status_key(url);
+  auto it = std::find_if(s.web_kept.begin(), s.web_kept.end(),
+                         [&](const Session::KeptPage& p) { return p.url == key; });
+  if (it == s.web_kept.end()) return false;
+  const Session::KeptPage page = std::move(*it);
+  s.web_kept_bytes -= page.body.size();
+  s.web_kept.erase(it);
+
+  net_put(s, kIndicatorSending);
+  inc16(s.pages_count);
+  show_counters(s);
+  s.sourceview.clear();
+  s.show(Part::page_buffers);
+  s.tag_capture = true;
+  s.page_base.clear();
+  page_is(s, page.final_url);
+  if (page.status > 0) s.web_status[key] = page.status;
+  status(s, "Request " + url);
+  net_put(s, kIndicatorReceiving);
+  BaseFinder base;
+  KeptBody body(page.body);
+  read_page(s, body, url, s.steady_now() + kPageFetchTime,
+            [&](const std::string& chunk) { base.feed(chunk); });
+  s.page_base = base.base();
+  page_read(s);
+  return true;
 }
 
 void BaseFinder::feed(const std::string& chunk) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/session.h"
+#include "net/web_flight.h"
 
 namespace wd {
 
@@ -30,6 +31,9 @@ std::unique_ptr<WebTransfer> open_web_request(Session& s, const std::string& url
                                               std::string& buffer, bool for_fetch,
                                               bool* emptied = nullptr);
 
+// The request of today's web for url, with the proxy of the option boxes.
+WebRequest web_request(Session& s, const std::string& url);
+
 // The body of a transfer for a read loop: receive_chunk waits in slices, yielding between them,
 // and gives 0 at a Break.
 std::unique_ptr<ByteStream> web_body(Session& s, WebTransfer& transfer);
@@ -39,8 +43,24 @@ std::unique_ptr<ByteStream> web_body(Session& s, WebTransfer& transfer);
 // buffer still holds the previous page.
 bool ophalen_web(Session& s, const std::string& url);
 
-// Forgets the hosts that failed: a new run tries every host again.
+// The page fetch of today's web for a fetch in flight (the page fetch of fase 2 with many
+// requests in flight): as ophalen_web, the answer being fetch id of flight. The same returns.
+bool ophalen_flight(Session& s, WebFlight& flight, int id, const std::string& url);
+
+// Forgets the hosts that failed and the pages kept: a new run tries every host again and reads
+// every page afresh.
 void web_run_begins(Session& s);
+
+// ---- Pages the link check read whole, kept for fase 2 within web_kept_limit bytes (the oldest
+// dropped first), so that a page is fetched once per run.
+void keep_checked_page(Session& s, const std::string& url, const std::string& final_url, int status,
+                       std::string body);
+// A page kept for url (with or without its scanned mark); true when there was one: it is read
+// as a fetch would read it (the page buffer, the tag table, the base, the current page) and no
+// longer kept.
+bool ophalen_kept(Session& s, const std::string& url);
+// Whether a page is kept for url.
+bool web_page_kept(const Session& s, const std::string& url);
 
 // The first <base href> of a page, found in its raw text as it arrives, chunk by chunk.
 class BaseFinder {

@@ -1,10 +1,15 @@
 #include "run/fase2.h"
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "harvest/page_scanner.h"
 #include "net/fetch.h"
+#include "net/web_fetch.h"
+#include "net/web_flight.h"
 
 namespace wd {
 
@@ -42,9 +47,134 @@ int find_followed(const ListBox& links, int row, const std::string& text) {
   return -1;
 }
 
+// ---- Today's web: many rows in flight.
+
+// A row picked and not yet followed.
+struct Picked {
+  std::string text;
+  int row = -1;                // where it stands; kept up to date as rows before it move
+  bool priority_mode = false;  // the survey of its pick: the host limit its page's links meet
+  int fetch = -1;              // its fetch in flight; -1: read as a page alone is
+};
+
+// Of the unscanned priority rows not taken, the nearest to start as nearest_priority_row finds
+// it; -1 when every one is taken.
+int nearest_free_priority_row(const Rows& rows, int start, const std::vector<int>& taken) {
+  const auto free = [&](int r) { return std::find(taken.begin(), taken.end(), r) == taken.end(); };
+  const int before = rows.unscanned_priority_before(static_cast<size_t>(start));
+  int after = -1;
+  for (int k = before;; ++k) {
+    const int r = rows.nth_unscanned_priority(k);
+    if (r < 0) break;
+    if (free(r)) {
+      after = r;
+      break;
+    }
+  }
+  int prev = -1;
+  for (int k = before - 1; k >= 0; --k) {
+    const int r = rows.nth_unscanned_priority(k);
+    if (r >= 0 && free(r)) {
+      prev = r;
+      break;
+    }
+  }
+  if (after < 0) return prev;
+  if (prev < 0 || after - start <= start - prev) return after;
+  return prev;
+}
+
+// The next row by the rule of the follower, the rows in flight left out as if they were
+// scanned: a random start, then the nearest free priority row or, without one, new starts until
+// one falls on a free unscanned row. false when every unscanned row is in flight (or none is
+// left). The draws are made at the same points of the run whatever the pages' timing, so the
+// rows picked depend on the pages only.
+bool pick_row(Session& s, std::deque<Picked>& window, Picked& out) {
+  const ListBox& links = s.listbox_links;
+  const int n = links.count() - 1;
+  int start = draw_start(s, n);
+
+  std::vector<int> taken;
+  int taken_unscanned = 0, taken_priority = 0;
+  for (Picked& p : window) {
+    if (p.row >= 0) p.row = find_followed(links, p.row, p.text);
+    if (p.row < 0 || !links.entries.unscanned_at(static_cast<size_t>(p.row))) continue;
+    taken.push_back(p.row);
+    ++taken_unscanned;
+    if (links.checked(p.row)) ++taken_priority;
+  }
+  s.priority_mode = links.entries.unscanned_priority() - taken_priority > 0;
+  if (links.entries.unscanned() - taken_unscanned <= 0) return false;
+
+  const auto is_taken = [&](int r) {
+    return std::find(taken.begin(), taken.end(), r) != taken.end();
+  };
+  if (s.priority_mode) {
+    start = nearest_free_priority_row(links.entries, start, taken);
+  } else {
+    while (!links.entries.unscanned_at(static_cast<size_t>(start)) || is_taken(start))
+      start = draw_start(s, n);
+  }
+  out.text = links.text(start);
+  out.row = start;
+  out.priority_mode = s.priority_mode;
+  return true;
+}
+
+// Fase 2 with up to web_in_flight rows in flight: the rows are picked as the follower picks
+// them, fetched together, and followed (read, scanned, marked) in the order picked, each as soon
+// as its answer is in; the next row is picked when one has been followed. With one in flight
+// this is the follower's order exactly.
+void fase2_in_flight(Session& s) {
+  WebFlight flight(s);
+  std::deque<Picked> window;
+  const size_t most = static_cast<size_t>(std::max(1, s.web_in_flight));
+  for (;;) {
+    while (s.Checkbox_follow && window.size() < most) {
+      s.Label_fase2_visible = true;
+      s.Picture1_visible = false;
+      s.show(Part::visibility);
+      if (s.multi_running || s.break_requested) return;
+      Picked p;
+      if (!pick_row(s, window, p)) break;
+      // A page the check read whole is not fetched again; a local file is read when its turn
+      // comes.
+      // (Where a gate on requests, such as a host's rules for robots, would hold a row back
+      // from the flight, it goes here.)
+      if (!web_page_kept(s, p.text) && !web_host_port(p.text).empty()) p.fetch = flight.add(p.text);
+      window.push_back(std::move(p));
+    }
+    if (window.empty()) return;
+
+    Picked head = std::move(window.front());
+    window.pop_front();
+    s.priority_mode = head.priority_mode;
+    bool scan = false;
+    if (head.fetch >= 0)
+      scan = ophalen_flight(s, flight, head.fetch, head.text);
+    else if (!(scan = ophalen_kept(s, head.text)))
+      scan = ophalen(s, head.text);
+    if (scan) scan_page_links(s);
+
+    const int row = find_followed(s.listbox_links, head.row, head.text);
+    if (row >= 0) {
+      s.link_priority = s.listbox_links.checked(row);
+      table_mark_scanned(s, row);
+      for (Picked& p : window)
+        if (p.row > row) --p.row;
+    }
+    // Clearing "Follow links" ends fase 2 after the current page.
+    if (!s.Checkbox_follow) return;
+  }
+}
+
 }  // namespace
 
 void fase2(Session& s) {
+  if (s.web_mode && s.web) {
+    fase2_in_flight(s);
+    return;
+  }
   while (s.Checkbox_follow) {
     s.Label_fase2_visible = true;
     s.Picture1_visible = false;

@@ -115,6 +115,7 @@ class CurlTransfer : public WebTransfer {
   const std::string& failure_text() const override { return failure_text_; }
   int take(std::string& chunk, int max) override;
   bool done() const override { return finished_ && pending() == 0; }
+  bool received() const override { return finished_; }
   size_t held() const override { return pending(); }
 
   // The library says this hop is over.
@@ -161,6 +162,9 @@ class CurlTransport : public WebTransport {
       : map_(map), settings_(std::move(settings)), agent_(web_user_agent()) {
     global_init();
     multi_ = curl_multi_init();
+    // Connections stay alive in the multi handle's cache between transfers, so that the pages
+    // of a host reuse them; the cache must hold one per host for every host in flight.
+    if (multi_) curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kWebKeptConnections);
   }
   ~CurlTransport() override { curl_multi_cleanup(multi_); }
 
