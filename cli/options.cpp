@@ -6,6 +6,7 @@
 
 #include "cli/cli.h"
 #include "cli/interrupt.h"
+#include "core/options.h"
 #include "core/small_handlers.h"
 #include "engines/engine_table.h"
 #include "engines/web_engines.h"
@@ -22,6 +23,13 @@ std::string check_slot(std::string_view name, const std::string& text) {
       text.find_first_not_of("0123456789") != std::string::npos ||
       std::stoi(text) > kLastEngineSlot)
     return "option " + std::string(name) + ": slot '" + text + "' is outside 0..10";
+  return {};
+}
+
+std::string check_flight_limit(std::string_view name, const std::string& text) {
+  if (!read_flight_limit(text))
+    return "option " + std::string(name) + ": '" + text + "' is not a whole number from 1 to " +
+           std::to_string(kMostInFlight);
   return {};
 }
 
@@ -167,6 +175,25 @@ const std::vector<OptionRow>& option_rows() {
            [](Session& s, const std::string&) {
              s.web_mode = false;
              web_mode_changed(s);
+           }},
+      {.name = "--per-host",
+       .text = "N",
+       .help = "today's web: at most N requests in flight to one host (1..1000, default 6)",
+       .choose = [](Arguments&, std::string_view name,
+                    const std::string& t) { return check_flight_limit(name, t); },
+       .set =
+           [](Session& s, const std::string& t) {
+             s.web_per_host = read_flight_limit(t).value_or(kDefaultPerHost);
+           }},
+      {.name = "--in-flight",
+       .text = "N",
+       .help = "today's web: at most N requests in flight in all, and N pages of fase 2\n"
+               "fetched ahead (1..1000, default 32); 1 follows one page at a time",
+       .choose = [](Arguments&, std::string_view name,
+                    const std::string& t) { return check_flight_limit(name, t); },
+       .set =
+           [](Session& s, const std::string& t) {
+             s.web_in_flight = read_flight_limit(t).value_or(kDefaultInFlight);
            }},
       {.name = "--ca-file",
        .text = "FILE",

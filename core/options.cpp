@@ -61,4 +61,12 @@ int32_t compare_length(Session& s) {
   return kDefaultLengte;
 }
 
+std::optional<int> read_flight_limit(const std::string& text) {
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  const int n = std::stoi(text);
+  if (n < 1 || n > kMostInFlight) return std::nullopt;
+  return n;
+}
+
 }  // namespace wd

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "core/session.h"
 
@@ -21,5 +23,9 @@ double hit_limit(Session& s);         // Textbox_maxhits, a number
 int16_t host_limit(Session& s);       // textbox_maxhost, an Integer
 int16_t host_limit_prio(Session& s);  // textbox_maxhost_prio, an Integer
 int32_t compare_length(Session& s);   // Textbox_lengte, a long, not negative
+
+// A limit of requests in flight (the per-host and the in-all option): a whole number from 1 to
+// kMostInFlight; none for any other text.
+std::optional<int> read_flight_limit(const std::string& text);
 
 }  // namespace wd

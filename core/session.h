@@ -21,8 +21,12 @@ namespace wd {
 class WebFlight;  // net/web_flight.h: fetches of today's web in flight at once
 
 inline constexpr const char* kVersion = "v1.24";
-inline constexpr int kEngineSlots = 11;  // engine slots 0..10
-inline constexpr int kEngineLogos = 12;  // Picture1(0..11)
+// Today's web: requests in flight at once to one host and in all, unless the options say.
+inline constexpr int kDefaultPerHost = 6;
+inline constexpr int kDefaultInFlight = 32;
+inline constexpr int kMostInFlight = 1000;  // the highest either option takes
+inline constexpr int kEngineSlots = 11;     // engine slots 0..10
+inline constexpr int kEngineLogos = 12;     // Picture1(0..11)
 inline constexpr int kTagTableLast = 5000;
 inline constexpr int kHostTableLast = 1000;
 inline constexpr int kSearchWords = 11;  // search_words(0..10)
@@ -271,8 +275,8 @@ struct Session {
   // redirects, decoded bodies) instead of the one-line request on port 80.
   bool web_mode = false;
   // Today's web: requests in flight at once, to one host ("host:port") and in all.
-  int web_per_host = 6;
-  int web_in_flight = 32;
+  int web_per_host = kDefaultPerHost;
+  int web_in_flight = kDefaultInFlight;
 
   // ---- Window state the rules change
   std::string textbox_status;

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/numbers.h"
+#include "core/options.h"
 #include "core/status.h"
 #include "engines/engine_table.h"
 #include "engines/web_engines.h"
@@ -19,6 +20,9 @@ namespace {
 constexpr const char* kOutputFolder = "output";
 constexpr const char* kWebKey = "web";               // today's web: "True" or "False"
 constexpr const char* kCheckExternalKey = "chkext";  // "True" or "False"
+// Today's web: the requests in flight to one host and in all, as whole numbers.
+constexpr const char* kPerHostKey = "perhost";
+constexpr const char* kInFlightKey = "inflight";
 
 struct OptionKey {
   const char* key;
@@ -196,6 +200,11 @@ bool start_up(Session& s) {
     s.web_mode = read_truth(s.settings->read("option", kWebKey)).value_or(false);
     // Check links to other hosts is on only when the store says "True"; missing, it is off.
     s.Checkbox_chkext = read_truth(s.settings->read("option", kCheckExternalKey)).value_or(false);
+    // A missing or unreadable limit is the default.
+    s.web_per_host =
+        read_flight_limit(s.settings->read("option", kPerHostKey)).value_or(kDefaultPerHost);
+    s.web_in_flight =
+        read_flight_limit(s.settings->read("option", kInFlightKey)).value_or(kDefaultInFlight);
   }
   // Today's web searches the engines of today.
   web_mode_changed(s);
@@ -213,6 +222,8 @@ bool save_options(Session& s) {
   for (const OptionKey& o : kOptions) store.write("option", o.key, s.*(o.box));
   store.write("option", kWebKey, truth(s.web_mode));
   store.write("option", kCheckExternalKey, truth(s.Checkbox_chkext));
+  store.write("option", kPerHostKey, std::to_string(s.web_per_host));
+  store.write("option", kInFlightKey, std::to_string(s.web_in_flight));
   save_list(store, "prio", "a_prio", s.List1, s.List1_count_unread);
   save_list(store, "not", "a_not", s.List2, s.List2_count_unread);
   save_engine_flags(s);

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <cstdio>
 
@@ -302,6 +303,9 @@ void MainWindow::connect_handlers() {
     web_mode_changed(s_);  // the engine column shows the mode's engines
     after_command();
   });
+  for (auto [b, field] : {std::pair{Spinbox_perhost_, &s_.web_per_host},
+                          std::pair{Spinbox_inflight_, &s_.web_in_flight}})
+    connect(b, &QSpinBox::valueChanged, this, [field](int v) { *field = v; });
   on_check(Checkbox_clear_, &s_.Checkbox_clear);
   on_check(Checkbox_chkext_, &s_.Checkbox_chkext);
   on_check(Checkbox_text_search_, &s_.Checkbox_text_search);

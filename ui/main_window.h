@@ -24,6 +24,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QSpinBox;
 class QProgressBar;
 class QPushButton;
 class QSlider;
@@ -205,6 +206,8 @@ class MainWindow : public QWidget, public Display {
   QLabel* label_engine_key_ = nullptr;
   QLineEdit* textbox_engine_key_ = nullptr;
   QCheckBox* Checkbox_chkext_ = nullptr;
+  QSpinBox* Spinbox_perhost_ = nullptr;   // today's web: requests in flight to one host
+  QSpinBox* Spinbox_inflight_ = nullptr;  // and in all
   // Page 3
   QCheckBox* Checkbox_export_title_ = nullptr;
   QCheckBox* Checkbox_export_meta_ = nullptr;

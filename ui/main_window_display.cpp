@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 
 #include "engines/engine_health.h"
@@ -232,6 +233,8 @@ void MainWindow::show_options() {
   set_check(Checkbox_check_, s_.Checkbox_check);
   set_check(Checkbox_stayhost_, s_.Checkbox_stayhost);
   set_check(Checkbox_web_, s_.web_mode);
+  if (Spinbox_perhost_->value() != s_.web_per_host) Spinbox_perhost_->setValue(s_.web_per_host);
+  if (Spinbox_inflight_->value() != s_.web_in_flight) Spinbox_inflight_->setValue(s_.web_in_flight);
   set_check(Checkbox_clear_, s_.Checkbox_clear);
   set_check(Checkbox_chkext_, s_.Checkbox_chkext);
   set_check(Checkbox_text_search_, s_.Checkbox_text_search);

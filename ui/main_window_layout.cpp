@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 
 #include "ui/buffer_view.h"
@@ -355,6 +356,31 @@ void MainWindow::build_page_options() {
   Checkbox_chkext_->setToolTip(QStringLiteral(
       "When this box is set with \"Check links\" and \"Stay in host\", links to other hosts are "
       "checked on the internet too; they stay in the skipped table and are never followed."));
+  const struct {
+    QSpinBox** box;
+    const char* label;
+    const char* name;
+    const char* text;
+    const char* tip;
+  } limits[] = {
+      {&Spinbox_perhost_, "label_perhost", "Spinbox_perhost", "Requests per host (today's web)",
+       "Today's web: at most this many requests in flight to one host at once."},
+      {&Spinbox_inflight_, "label_inflight", "Spinbox_inflight", "Requests in flight (today's web)",
+       "Today's web: at most this many requests in flight at once, and this many pages of fase 2 "
+       "fetched ahead; 1 follows one page at a time."},
+  };
+  y += 34 + 30;  // below the engine key's row and Check links to other hosts
+  for (const auto& r : limits) {
+    add_label(r.label, r.text, 100, y + 2, 206, 18, p);
+    auto* b = new QSpinBox(this);
+    b->setObjectName(QString::fromUtf8(r.name));
+    b->setGeometry(312, y, 80, 22);
+    on_page(b, p);
+    b->setRange(1, kMostInFlight);
+    b->setToolTip(QString::fromUtf8(r.tip));
+    *r.box = b;
+    y += 30;
+  }
 }
 
 void MainWindow::build_page_export() {
