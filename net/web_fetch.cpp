@@ -103,7 +103,7 @@ void web_run_begins(Session& s) {
   s.web_kept_bytes = 0;
 }
 
-WebRequest web_request(Session& s, const std::string& url) {
+WebRequest web_request(Session& s, const std::string& url, bool for_fetch) {
   WebRequest request;
   request.url = url;
   if (for_fetch) request.headers = s.page_headers;
@@ -118,7 +118,7 @@ std::unique_ptr<WebTransfer> open_web_request(Session& s, const std::string& url
                                               std::string& buffer, bool for_fetch, bool* emptied) {
   const std::string key = web_host_port(url);
   const std::string host = host_of(key);
-  const WebRequest request = web_request(s, url);
+  const WebRequest request = web_request(s, url, for_fetch);
   for (int attempt = 1; attempt <= kWebAttempts; ++attempt) {
     if (!key.empty() && s.web_failed_connections[key] >= kWebHostFailures) {
       status(s, "Not tried again: " + host + " did not answer twice in this run");
@@ -248,6 +248,8 @@ bool ophalen_flight(Session& s, WebFlight& flight, int id, const std::string& ur
   net_put(s, kIndicatorSending);
   inc16(s.pages_count);
   show_counters(s);
+  s.page_status = 0;
+  s.page_body.clear();
   const auto deadline = s.steady_now() + kPageFetchTime;
   page_is(s, url);
   s.page_base.clear();
@@ -255,6 +257,7 @@ bool ophalen_flight(Session& s, WebFlight& flight, int id, const std::string& ur
 
   bool attempted = false;
   WebTransfer* t = flight.claim(id, attempted);
+  if (t) s.page_status = t->status();
   if (attempted) {
     s.sourceview.clear();
     s.show(Part::page_buffers);
@@ -300,6 +303,8 @@ bool ophalen_kept(Session& s, const std::string& url) {
   net_put(s, kIndicatorSending);
   inc16(s.pages_count);
   show_counters(s);
+  s.page_body.clear();
+  s.page_status = page.status;
   s.sourceview.clear();
   s.show(Part::page_buffers);
   s.tag_capture = true;

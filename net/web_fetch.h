@@ -31,8 +31,9 @@ std::unique_ptr<WebTransfer> open_web_request(Session& s, const std::string& url
                                               std::string& buffer, bool for_fetch,
                                               bool* emptied = nullptr);
 
-// The request of today's web for url, with the proxy of the option boxes.
-WebRequest web_request(Session& s, const std::string& url);
+// The request of today's web for url, with the proxy of the option boxes; for_fetch: a page
+// fetch's, with the page fetch's extra header lines.
+WebRequest web_request(Session& s, const std::string& url, bool for_fetch);
 
 // The body of a transfer for a read loop: receive_chunk waits in slices, yielding between them,
 // and gives 0 at a Break.

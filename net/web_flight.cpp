@@ -88,7 +88,7 @@ void WebFlight::begin(Fetch& f) {
   }
   ++f.attempt;
   f.attempted = true;
-  f.t = s_.web->start(web_request(s_, f.url));
+  f.t = s_.web->start(web_request(s_, f.url, false));
   f.state = State::running;
   count(f, true);
 }

@@ -45,6 +45,21 @@ TEST(WebCli, TheSwitchIsAppliedInOrderAndSaved) {
   EXPECT_TRUE(has(r.err, "  web: on\n")) << r.err;
 }
 
+TEST(WebCli, TheLimitsOfRequestsInFlightAreWholeNumbersAndSaved) {
+  TempDir home;
+  CliProcess cli(home);
+  CliResult r = cli.run({"--per-host", "3", "--in-flight", "12", "--in-flight", "20", "save"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string store = read_file(cli.store_file());
+  EXPECT_TRUE(has(store, "perhost=3")) << store;
+  EXPECT_TRUE(has(store, "inflight=20")) << store;  // applied in order: the last one holds
+  for (const char* bad : {"0", "1001", "x", ""}) {
+    r = cli.run({"--per-host", bad, "save"});
+    EXPECT_EQ(r.exit_code, 2) << bad;
+    EXPECT_TRUE(has(r.err, "--per-host")) << r.err;
+  }
+}
+
 TEST(WebCli, ACaFileThatCannotBeReadIsRefusedAtOnce) {
   TempDir home;
   CliProcess cli(home);

@@ -210,6 +210,28 @@ TEST_F(StartUp, CheckLinksToOtherHostsIsOnOnlyWhenTheStoreSaysTrueAndSaveWritesI
   EXPECT_EQ(store_.read("option", "chkext"), "False");
 }
 
+TEST_F(StartUp, TheLimitsOfRequestsInFlightAreReadAsWholeNumbersAndSaveWritesThem) {
+  {
+    auto s = start();
+    EXPECT_EQ(s->web_per_host, 6);  // missing: the defaults
+    EXPECT_EQ(s->web_in_flight, 32);
+    s->web_per_host = 2;
+    s->web_in_flight = 9;
+    save_options(*s);
+    EXPECT_EQ(store_.read("option", "perhost"), "2");
+    EXPECT_EQ(store_.read("option", "inflight"), "9");
+  }
+  EXPECT_EQ(start()->web_per_host, 2);
+  EXPECT_EQ(start()->web_in_flight, 9);
+  // What is no whole number from 1 to 1000 is the default.
+  for (auto [stored, read] :
+       {std::pair{"1000", 1000}, std::pair{"1", 1}, std::pair{"0", 6}, std::pair{"1001", 6},
+        std::pair{"-2", 6}, std::pair{"4x", 6}, std::pair{"", 6}, std::pair{" 3", 6}}) {
+    store_.write("option", "perhost", stored);
+    EXPECT_EQ(start()->web_per_host, read) << stored;
+  }
+}
+
 TEST_F(StartUp, ACountThatIsNoWholeNumberGivesAnEmptyList) {
   const char* counts[] = {"abc", "", "-3", "1e9"};
   for (const char* count : counts) {
