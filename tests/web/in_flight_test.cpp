@@ -14,6 +14,7 @@
 #include "net/connect_map.h"
 #include "net/posix_socket.h"
 #include "net/web_fetch.h"
+#include "report/collector.h"
 #include "run/open_commands.h"
 #include "support/fakes.h"
 #include "support/http_server.h"
@@ -77,6 +78,7 @@ struct Outcome {
   std::map<std::string, int> statuses;
   std::vector<std::string> requests;  // the targets the server was asked for
   int most_by_host = 0, most_in_all = 0, running_after = 0;
+  std::vector<std::string> exported;  // what the export in the burst collected
   bool operator==(const Outcome& o) const {
     return links == o.links && skipped == o.skipped && pages == o.pages &&
            links_count == o.links_count && skipped_count == o.skipped_count &&
@@ -91,6 +93,12 @@ struct RunSettings {
   int per_host = kDefaultPerHost;
   unsigned timing_seed = 1;
   size_t kept_limit = 64u * 1024u * 1024u;
+  bool export_in_burst = false;  // an export with page information from a yield of the burst
+};
+
+struct Lines : ReportWriter {
+  std::vector<std::string> lines;
+  void line(const std::string& text) override { lines.push_back(text); }
 };
 
 std::string target_of(const std::string& request) {
@@ -121,7 +129,14 @@ Outcome crawl(const Site& site, const RunSettings& set) {
 
   Session s;
   Outcome out;
+  Lines exported;
+  bool export_done = false;
   s.yield = [&] {
+    if (set.export_in_burst && !export_done && s.web_running >= 3) {
+      export_done = true;
+      s.Checkbox_export_title = true;
+      collect_export_data(s, std::string("http://") + kHost + page_name(1), exported);
+    }
     out.most_in_all = std::max(out.most_in_all, s.web_running);
     for (const auto& [host, n] : s.web_running_by_host)
       out.most_by_host = std::max(out.most_by_host, n);
@@ -145,6 +160,7 @@ Outcome crawl(const Site& site, const RunSettings& set) {
 
   open_web_address(s, std::string("http://") + kHost + page_name(0));
 
+  out.exported = exported.lines;
   out.links = rows(s.listbox_links);
   out.skipped = rows(s.listbox_skipped);
   out.pages = s.pages_count;
@@ -199,6 +215,12 @@ TEST(InFlight, FasetwoGivesTheSameTablesWhateverTheTimingAndWithOneInFlightTheSp
   EXPECT_LE(first.most_in_all, 8);
   EXPECT_GT(first.most_by_host, 1);  // the waits did overlap
   EXPECT_EQ(first.running_after, 0);
+
+  // An export from a yield of the burst reads its page beside the transfers in flight.
+  many.export_in_burst = true;
+  const Outcome exported = crawl(site, many);
+  EXPECT_EQ(exported.exported, std::vector<std::string>{"<li>#title#Page#</li>"});
+  EXPECT_EQ(exported.links, first.links);
 }
 
 // Fase 2 with many rows in flight has an order of its own; here it keeps one window of rows, and
@@ -303,8 +325,8 @@ TEST(InFlight, BreakEndsEveryTransferWithinASlice) {
   auto pressed = std::chrono::steady_clock::time_point::max();
   s.yield = [&] {
     yield.fn()();
-    // Break once fase 2 has its requests out.
-    if (!s.break_requested && s.web_running >= 6) {
+    // Break once the server holds fase 2's requests (six to the host, besides the first page's).
+    if (!s.break_requested && s.web_running >= 6 && server.requests().size() >= 7) {
       s.break_requested = true;
       pressed = std::chrono::steady_clock::now();
     }
