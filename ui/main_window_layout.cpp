@@ -339,8 +339,6 @@ void MainWindow::build_page_options() {
   Checkbox_clear_ = add_check("Checkbox_clear", "Show skipped", 440, 196, 150, p);
   Checkbox_clear_->setToolTip(
       QStringLiteral("When this box is clear, there will appear no links in the skipped table."));
-  Checkbox_web_ = add_check("Checkbox_web", "Today's web (HTTPS, redirects)", 440, 226, 220, p);
-  Checkbox_web_->setToolTip(QString::fromUtf8(kWebTip));
   // Shown only with the today's-web rows (show_visibility), so on no page's list.
   label_engine_key_ = add_label("label_engine_key", "API key", 100, y + 2, 206, 18, kNoPage);
   textbox_engine_key_ = add_box("textbox_engine_key", 312, y, 200, 22, kNoPage);
@@ -350,9 +348,12 @@ void MainWindow::build_page_options() {
       "that service only."));
   label_engine_key_->hide();
   textbox_engine_key_->hide();
-  // Below the text boxes and the key: the right-hand column is too narrow for its caption.
+  // Below the text boxes and the key, side by side: the right-hand column is too narrow for
+  // their captions.
+  Checkbox_web_ = add_check("Checkbox_web", "Today's web (HTTPS, redirects)", 100, y + 34, 250, p);
+  Checkbox_web_->setToolTip(QString::fromUtf8(kWebTip));
   Checkbox_chkext_ =
-      add_check("Checkbox_chkext", "Check links to other hosts", 100, y + 34, 300, p);
+      add_check("Checkbox_chkext", "Check links to other hosts", 360, y + 34, 240, p);
   Checkbox_chkext_->setToolTip(QStringLiteral(
       "When this box is set with \"Check links\" and \"Stay in host\", links to other hosts are "
       "checked on the internet too; they stay in the skipped table and are never followed."));
@@ -363,23 +364,25 @@ void MainWindow::build_page_options() {
     const char* text;
     const char* tip;
   } limits[] = {
-      {&Spinbox_perhost_, "label_perhost", "Spinbox_perhost", "Requests per host (today's web)",
+      {&Spinbox_perhost_, "label_perhost", "Spinbox_perhost", "Per host",
        "Today's web: at most this many requests in flight to one host at once."},
-      {&Spinbox_inflight_, "label_inflight", "Spinbox_inflight", "Requests in flight (today's web)",
+      {&Spinbox_inflight_, "label_inflight", "Spinbox_inflight", "In flight",
        "Today's web: at most this many requests in flight at once, and this many pages of fase 2 "
        "fetched ahead; 1 follows one page at a time."},
   };
-  y += 34 + 30;  // below the engine key's row and Check links to other hosts
+  // In the right-hand column under the check boxes.
+  int limit_y = 226;
   for (const auto& r : limits) {
-    add_label(r.label, r.text, 100, y + 2, 206, 18, p);
+    QLabel* label = add_label(r.label, r.text, 440, limit_y + 2, 86, 18, p);
+    label->setToolTip(QString::fromUtf8(r.tip));
     auto* b = new QSpinBox(this);
     b->setObjectName(QString::fromUtf8(r.name));
-    b->setGeometry(312, y, 80, 22);
+    b->setGeometry(528, limit_y, 70, 22);
     on_page(b, p);
     b->setRange(1, kMostInFlight);
     b->setToolTip(QString::fromUtf8(r.tip));
     *r.box = b;
-    y += 30;
+    limit_y += 30;
   }
 }
 
