@@ -195,6 +195,16 @@ const std::vector<OptionRow>& option_rows() {
            [](Session& s, const std::string& t) {
              s.web_in_flight = read_flight_limit(t).value_or(kDefaultInFlight);
            }},
+      {.name = "--robots",
+       .help = "today's web reads each site's robots.txt and keeps to it (the default)",
+       .set = [](Session& s, const std::string&) { s.web_robots = true; }},
+      {.name = "--no-robots",
+       .help = "today's web ignores robots.txt (for the user's own sites)",
+       .set = [](Session& s, const std::string&) { s.web_robots = false; }},
+      {.name = "--delay",
+       .text = "MS",
+       .help = "today's web waits MS milliseconds between two requests to one host",
+       .set = [](Session& s, const std::string& t) { s.Textbox_delay = t; }},
       {.name = "--ca-file",
        .text = "FILE",
        .help = "PEM certificates today's web trusts beside the system's\n"

@@ -25,6 +25,7 @@ enum class Reason : uint8_t {
   picture,  // ".gif" or ".jpg"
   host_limit,
   duplicate,
+  robots,  // today's web: robots.txt does not let it be requested
   // The check.
   no_connection,   // no connection, or the request could not be sent
   error_page,      // an error word in the page's title or meta tags

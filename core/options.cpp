@@ -69,4 +69,16 @@ std::optional<int> read_flight_limit(const std::string& text) {
   return n;
 }
 
+int32_t request_delay_ms(Session& s) {
+  const char* label = "Delay per host (ms)";
+  if (s.Textbox_delay.empty()) return 0;
+  auto v = read_long(s.Textbox_delay);
+  if (v && *v >= 0) {
+    forget_warning(s, label);
+    return *v;
+  }
+  warn_once(s, label, s.Textbox_delay, "0");
+  return 0;
+}
+
 }  // namespace wd

@@ -23,6 +23,8 @@ double hit_limit(Session& s);         // Textbox_maxhits, a number
 int16_t host_limit(Session& s);       // textbox_maxhost, an Integer
 int16_t host_limit_prio(Session& s);  // textbox_maxhost_prio, an Integer
 int32_t compare_length(Session& s);   // Textbox_lengte, a long, not negative
+// Textbox_delay, milliseconds (a long, not negative); an empty box is no delay.
+int32_t request_delay_ms(Session& s);
 
 // A limit of requests in flight (the per-host and the in-all option): a whole number from 1 to
 // kMostInFlight; none for any other text.

@@ -79,6 +79,9 @@ class WebTransfer {
   // The address of the answer being read: the request's, or the last redirect's.
   virtual const std::string& final_url() const = 0;
   virtual WebFailure failure() const = 0;
+  // The seconds the final answer's Retry-After asks to wait (a date counted from now, never
+  // below 0); -1 when it has none.
+  virtual long long retry_after() const { return -1; }
   // The transport's own words for a failure (for the status line); empty without one.
   virtual const std::string& failure_text() const = 0;
   // Takes up to max body bytes that have arrived into chunk (replacing it); their number, 0

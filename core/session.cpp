@@ -197,6 +197,8 @@ std::string reason_text(Reason r, uint16_t status) {
       return "host limit";
     case Reason::duplicate:
       return "duplicate";
+    case Reason::robots:
+      return "robots.txt";
     case Reason::no_connection:
       return "no connection";
     case Reason::error_page:

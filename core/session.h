@@ -98,6 +98,8 @@ class DuplicateIndex {
   int32_t prefix_len_ = -1;  // the L that prefix_ holds; -1 when not built
 };
 
+struct WebPoliteness;
+
 struct Session {
   Session();
   ~Session();
@@ -277,6 +279,10 @@ struct Session {
   // Today's web: requests in flight at once, to one host ("host:port") and in all.
   int web_per_host = kDefaultPerHost;
   int web_in_flight = kDefaultInFlight;
+  // Today's web reads each site's robots.txt and keeps to it; clear for the user's own sites.
+  bool web_robots = true;
+  // Today's web: the least time between two requests to one host, in milliseconds.
+  std::string Textbox_delay = "0";
 
   // ---- Window state the rules change
   std::string textbox_status;
@@ -312,6 +318,15 @@ struct Session {
   std::unordered_map<std::string, int> web_failed_connections;
   // The last HTTP status seen for an address (without its scanned mark), for the JSON.
   std::unordered_map<std::string, int> web_status;
+  // robots.txt, gaps and holds of this run's hosts (net/politeness.h).
+  std::shared_ptr<WebPoliteness> web_politeness;
+  // The links of the page last fetched in today's web, as its HTML tokenizer found them while
+  // the body arrived: each value with about where it stood in the body. They are the page's
+  // links while current_url is page_links_url and the page buffer has the length it had then.
+  std::vector<std::pair<std::string, size_t>> page_links;
+  std::string page_links_url;
+  size_t page_links_buffer = 0;
+  size_t page_links_body = 0;  // the body's length
   // The <base href> of the page last fetched (empty: the page's own address is the base).
   std::string page_base;
   // Transfers running now, in all and by "host:port", whoever started them (fase 2, the checks).

@@ -6,12 +6,16 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "core/numbers.h"
 #include "core/options.h"
+#include "core/status.h"
 #include "core/text.h"
 #include "net/address.h"
 #include "net/link_checker.h"
+#include "net/politeness.h"
+#include "net/web_address.h"
 #include "net/web_flight.h"
 
 namespace wd {
@@ -86,10 +90,33 @@ void enter_link(Session& s, const std::string& address, bool admit, Reason reaso
   }
 }
 
+// What robots.txt says against requesting the address (said on the status line too): its rules
+// (or a server error for it) refuse it, or the site did not answer at all, as a request of the
+// link would not have reached it either. Reason::none when it may be requested.
+Reason robots_reason(Session& s, const std::string& address) {
+  switch (robots_verdict(s, address)) {
+    case RobotsVerdict::allowed:
+      return Reason::none;
+    case RobotsVerdict::disallowed:
+      status(s, "Skipped (" + reason_text(Reason::robots, 0) + "): " + address);
+      return Reason::robots;
+    case RobotsVerdict::unreachable:
+      break;
+  }
+  status(s, "Skipped (" + reason_text(Reason::no_connection, 0) + "): " + address);
+  return Reason::no_connection;
+}
+
 // Check links to other hosts: the link is checked once (until Clear) and never admitted; what
 // the check found is its reason, or the other host when it found nothing. Its skipped entry has
 // no priority check, whatever the text search found.
 void check_other_host(Session& s, const std::string& address, Reason& reason, uint16_t& status) {
+  // The check is a request: robots.txt is asked first.
+  if (const Reason refused = robots_reason(s, address); refused != Reason::none) {
+    reason = refused;
+    note_broken(s, address, reason, 0);
+    return;
+  }
   const std::string key = lcase(address);
   auto it = s.external_checks.find(key);
   if (it == s.external_checks.end()) {
@@ -112,14 +139,39 @@ struct ForeseenHost {
   bool stored = false;  // the host has (or would get) a place in the host table
 };
 
+void admit_address(Session& s, std::string address, bool page_link);
+
 }  // namespace
+
+bool robots_refuse_row(Session& s, int row) {
+  if (row < 0 || row >= s.listbox_links.count()) return false;
+  const std::string text = s.listbox_links.text(row);
+  const Reason refused = robots_reason(s, text);
+  if (refused == Reason::none) return false;
+  // The whole entry moves, where it was found with it; what refused it is its reason now.
+  Entry e = std::as_const(s.listbox_links.entries)[static_cast<size_t>(row)];
+  e.reason = refused;
+  e.status = 0;
+  table_remove(s, Table::links, row);
+  if (s.Checkbox_clear) table_append(s, Table::skipped, std::move(e), true);
+  return true;
+}
 
 bool host_is_numeric(const std::string& host) {
   return read_number(mid(host, 1, 3)).has_value() && read_number(mid(host, 5, 3)).has_value();
 }
 
 void admit_link(Session& s, std::string_view link_text) {
-  std::string address = resolve_link(s, std::string(link_text));
+  admit_address(s, resolve_link(s, std::string(link_text)), false);
+}
+
+void admit_page_link(Session& s, const std::string& value) {
+  admit_address(s, resolve_web_value(s, value), true);
+}
+
+namespace {
+
+void admit_address(Session& s, std::string address, bool page_link) {
   // Today's web: a link that is no page (javascript:, mailto: and the like) resolves to nothing
   // and is not admitted.
   if (s.web_mode && address.empty()) return;
@@ -190,6 +242,19 @@ void admit_link(Session& s, std::string_view link_text) {
     reason = Reason::duplicate;
   }
 
+  // Today's web keeps to robots.txt: a link of a fetched page (or one about to be checked) that
+  // its site disallows, or one to a site that gave no answer for its robots.txt, is skipped,
+  // and neither checked nor followed. The links of a result page are the engine's answer: they
+  // are judged when fase 2 comes to follow them.
+  const bool requested = s.Checkbox_check || s.Checkbox_text_search;
+  if (admit && (page_link || requested)) {
+    if (const Reason refused = robots_reason(s, address); refused != Reason::none) {
+      admit = false;
+      reason = refused;
+      if (requested) note_broken(s, address, reason, 0);
+    }
+  }
+
   uint16_t status = 0;
   if (admit && (s.Checkbox_check || s.Checkbox_text_search)) {
     check_link(s, address);
@@ -203,7 +268,10 @@ void admit_link(Session& s, std::string_view link_text) {
   enter_link(s, address, admit, reason, status);
 }
 
-std::vector<std::string> links_to_check(Session& s, const std::vector<std::string>& link_texts) {
+}  // namespace
+
+std::vector<std::string> links_to_check(Session& s, const std::vector<std::string>& link_texts,
+                                        bool values) {
   std::vector<std::string> out;
   if (!s.Checkbox_check && !s.Checkbox_text_search) return out;
   keep_host_index(s);
@@ -212,7 +280,7 @@ std::vector<std::string> links_to_check(Session& s, const std::vector<std::strin
   std::unordered_set<std::string> exact_seen, prefix_seen;  // the links foreseen admitted
   const int32_t L = std::max<int32_t>(compare_length(s), 0);
   for (const std::string& text : link_texts) {
-    std::string address = resolve_link(s, text);
+    std::string address = values ? resolve_web_value(s, text) : resolve_link(s, text);
     if (s.web_mode && address.empty()) continue;
     std::string protocol, host, pad;
     splits_url(address, protocol, host, pad);
@@ -260,6 +328,8 @@ std::vector<std::string> links_to_check(Session& s, const std::vector<std::strin
     }
     if (priority ? exact : prefix) admit = false;
     if (!admit) continue;
+    // What robots.txt refuses is never requested, not even ahead.
+    if (robots_verdict(s, address) != RobotsVerdict::allowed) continue;
     out.push_back(address);
     exact_seen.insert(lcase(address));
     prefix_seen.insert(left(lcase(address), L));
@@ -267,16 +337,19 @@ std::vector<std::string> links_to_check(Session& s, const std::vector<std::strin
   return out;
 }
 
-void admit_page_links(Session& s, const std::vector<std::string>& link_texts) {
+void admit_page_links(Session& s, const std::vector<std::string>& link_texts, bool values) {
   std::optional<WebFlight> flight;
   WebFlight* const outer = s.web_checks;
   if (s.web_mode && s.web) {
     flight.emplace(s);
-    for (const std::string& address : links_to_check(s, link_texts)) flight->add(address);
+    for (const std::string& address : links_to_check(s, link_texts, values)) flight->add(address);
     s.web_checks = &*flight;
   }
   for (const std::string& text : link_texts) {
-    admit_link(s, text);
+    if (values)
+      admit_page_link(s, text);
+    else
+      admit_link(s, text);
     if (s.break_requested) break;
   }
   s.web_checks = outer;

@@ -11,6 +11,15 @@ namespace wd {
 
 void admit_link(Session& s, std::string_view link_text);
 
+// Today's web: a link of a page as its HTML tokenizer found it (the attribute's value, its
+// references decoded), resolved against the page and then through the same rules.
+void admit_page_link(Session& s, const std::string& value);
+
+// Today's web: when robots.txt does not let the row of the selected table be requested, the row
+// moves to the skipped table (or, with Show skipped clear, leaves the tables); true then. The
+// counters stay as they are, as with a move by the user.
+bool robots_refuse_row(Session& s, int row);
+
 // A host written in digits: its first three characters and its three from the fifth on read
 // as numbers.
 bool host_is_numeric(const std::string& host);
@@ -19,11 +28,14 @@ bool host_is_numeric(const std::string& host);
 // page order, were every check before them to find its link good (a link a check refuses may
 // let a later copy of it reach the check too: that one is then checked on its own). Changes
 // nothing.
-std::vector<std::string> links_to_check(Session& s, const std::vector<std::string>& link_texts);
+// values: the texts are the values of link attributes as the page's HTML tokenizer gave them
+// (admit_page_link), not the texts that follow a link pattern (admit_link).
+std::vector<std::string> links_to_check(Session& s, const std::vector<std::string>& link_texts,
+                                        bool values = false);
 
 // Admits a page's link texts in order. In today's web the checks the admission will make are
 // started together first, so their waits overlap; each admission then takes its check's answer
 // in turn, and the tables come out as with one check after the other.
-void admit_page_links(Session& s, const std::vector<std::string>& link_texts);
+void admit_page_links(Session& s, const std::vector<std::string>& link_texts, bool values = false);
 
 }  // namespace wd

@@ -1,6 +1,7 @@
 #include "harvest/page_scanner.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/status.h"
@@ -16,12 +17,50 @@ constexpr long long kLinkTextLength = 120;
 constexpr size_t kYieldEvery = 100;  // characters per yield, per progress step
 constexpr size_t kKb = 1024;
 
+// Today's web: the links the page's HTML tokenizer found are the page's links, while the page
+// buffer still holds that page.
+bool tokenized(const Session& s) {
+  return s.web_mode && !s.page_links_url.empty() && s.page_links_url == s.current_url &&
+         s.page_links_buffer == s.sourceview.size();
+}
+
+// The tokenizer's links, each through the admission, after the same status lines (by where each
+// link stood in the body), a yield before each.
+void scan_tokenized(Session& s) {
+  const size_t L = s.page_links_body;
+  s.ProgressBar1.set_max(static_cast<double>(L / kYieldEvery));
+  s.show(Part::progress);
+  const std::string T = std::to_string(L / kKb);
+  // A copy: a command run from a yield may fetch another page.
+  const std::vector<std::pair<std::string, size_t>> links = s.page_links;
+  // The links are gone through first and then admitted together, so that the checks of the
+  // admission can be in flight at once.
+  std::vector<std::string> values;
+  for (const auto& [value, at] : links) {
+    status(s, "Scanning (" + std::to_string(at / kKb) + "Kb of " + T + "Kb) " + s.current_url);
+    s.ProgressBar1.set_value(static_cast<double>(at / kYieldEvery));
+    s.show(Part::progress);
+    s.yield();
+    if (s.break_requested) return;
+    values.push_back(value);
+  }
+  admit_page_links(s, values, /*values=*/true);
+}
+
 }  // namespace
 
 void scan_page_links(Session& s) {
   const ScanningPage page(s);
   status(s, "Scanning " + s.current_url);
   net_put(s, kIndicatorWorking);
+
+  if (tokenized(s)) {
+    scan_tokenized(s);
+    s.ProgressBar1.set_value(0);
+    s.show(Part::progress);
+    net_put(s, kIndicatorAtRest);
+    return;
+  }
 
   const size_t L = s.sourceview.size();
   s.ProgressBar1.set_max(static_cast<double>(L / kYieldEvery));  // a refused 0 is no error

@@ -219,7 +219,10 @@ std::string resolve_reference(const std::string& base_text, const std::string& r
 }
 
 std::string resolve_web_link(const Session& s, const std::string& text) {
-  std::string value = decode_references(attribute_value(text));
+  return resolve_web_value(s, decode_references(attribute_value(text)));
+}
+
+std::string resolve_web_value(const Session& s, const std::string& value) {
   // Tabs and line breaks inside an address are dropped, blanks around it trimmed.
   std::string clean;
   for (char c : value)

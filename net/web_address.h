@@ -22,4 +22,8 @@ std::string resolve_reference(const std::string& base, const std::string& ref);
 // data:, tel:, mailto: and every other scheme but http, https and file).
 std::string resolve_web_link(const Session& s, const std::string& text);
 
+// The same for the value of a link attribute as a tokenizer gives it: unquoted, its character
+// references already decoded.
+std::string resolve_web_value(const Session& s, const std::string& value);
+
 }  // namespace wd

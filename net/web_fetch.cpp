@@ -8,6 +8,8 @@
 #include "core/text.h"
 #include "net/address.h"
 #include "net/fetch.h"
+#include "net/html_links.h"
+#include "net/politeness.h"
 #include "net/posix_socket.h"
 #include "net/web_address.h"
 
@@ -101,6 +103,7 @@ void web_run_begins(Session& s) {
   s.web_failed_connections.clear();
   s.web_kept.clear();
   s.web_kept_bytes = 0;
+  politeness_run_begins(s);
 }
 
 WebRequest web_request(Session& s, const std::string& url, bool for_fetch) {
@@ -119,12 +122,16 @@ std::unique_ptr<WebTransfer> open_web_request(Session& s, const std::string& url
   const std::string key = web_host_port(url);
   const std::string host = host_of(key);
   const WebRequest request = web_request(s, url, for_fetch);
+  bool held = false;  // the host asked to wait once: the attempt after the wait is the last
   for (int attempt = 1; attempt <= kWebAttempts; ++attempt) {
     if (!key.empty() && s.web_failed_connections[key] >= kWebHostFailures) {
       status(s, "Not tried again: " + host + " did not answer twice in this run");
       return nullptr;
     }
     if (!s.web) return nullptr;
+    // The host's gap since its last request, or its hold, is waited out first; a Break then
+    // leaves the buffer as it was.
+    if (!web_wait_for_host(s, url)) return nullptr;
     buffer.clear();
     if (emptied) *emptied = true;
     s.show(Part::page_buffers);
@@ -145,7 +152,20 @@ std::unique_ptr<WebTransfer> open_web_request(Session& s, const std::string& url
     switch (t->failure()) {
       case WebFailure::none:
       case WebFailure::broken:
-        if (t->status() >= 500 && attempt < kWebAttempts) {
+        if ((t->status() == 429 || t->status() == 503) && t->retry_after() >= 0 && !held) {
+          // The host is held for the time it asked (bounded), then tried once more.
+          held = true;
+          web_hold_host(s, url, t->retry_after());
+          if (hop_key != key) web_hold_host(s, t->final_url(), t->retry_after());
+          status(s,
+                 "Server busy: " + hop_host + " asks to wait " +
+                     std::to_string(std::min<long long>(t->retry_after(), kLongestHold.count())) +
+                     " s");
+          t.reset();
+          attempt = kWebAttempts - 1;
+          continue;
+        }
+        if (t->status() >= 500 && attempt < kWebAttempts && !held) {
           status(s, "Server error " + std::to_string(t->status()) + " from " + hop_host +
                         ", trying again");
           t.reset();
@@ -190,6 +210,29 @@ void page_is(Session& s, const std::string& url) {
   s.sourceview_origin = url;  // the links are found on the page really read
 }
 
+// The page's links are forgotten until a body is read.
+void forget_page_links(Session& s) {
+  s.page_base.clear();
+  s.page_links.clear();
+  s.page_links_url.clear();
+}
+
+// The read loop over body, and the page's links read from it by an HTML tokenizer as it
+// arrives (the page buffer still gets the tag text).
+void read_page_and_links(Session& s, ByteStream& body, const std::string& url,
+                         std::chrono::steady_clock::time_point deadline) {
+  forget_page_links(s);
+  HtmlLinks tokenizer;
+  read_page(s, body, url, deadline, [&](const std::string& chunk) { tokenizer.feed(chunk); });
+  tokenizer.finish();
+  PageLinks links = tokenizer.take();
+  s.page_base = links.base;
+  for (PageLink& l : links.links) s.page_links.emplace_back(std::move(l.value), l.offset);
+  s.page_links_url = s.current_url;
+  s.page_links_buffer = s.sourceview.size();
+  s.page_links_body = links.bytes;
+}
+
 // Reads the answer of t (its head in) into the page buffer, as the page of url.
 void read_web_answer(Session& s, const std::string& url, WebTransfer& t, ByteStream& body,
                      std::chrono::steady_clock::time_point deadline) {
@@ -197,9 +240,7 @@ void read_web_answer(Session& s, const std::string& url, WebTransfer& t, ByteStr
   page_is(s, t.final_url());
   status(s, "Request " + url);
   net_put(s, kIndicatorReceiving);
-  BaseFinder base;
-  read_page(s, body, url, deadline, [&](const std::string& chunk) { base.feed(chunk); });
-  s.page_base = base.base();
+  read_page_and_links(s, body, url, deadline);
   if (t.failure() == WebFailure::stalled)
     status(s, "Not connected: " + s.current_host + " (" + t.failure_text() + ")");
 }
@@ -229,13 +270,18 @@ class KeptBody : public ByteStream {
 }  // namespace
 
 bool ophalen_web(Session& s, const std::string& url) {
-  const auto deadline = s.steady_now() + kPageFetchTime;
+  auto deadline = s.steady_now() + kPageFetchTime;
   page_is(s, url);
-  s.page_base.clear();
+  forget_page_links(s);
 
   bool emptied = false;
+  const auto waited_before = politeness(s).waited;
   std::unique_ptr<WebTransfer> t = open_web_request(s, url, s.sourceview, true, &emptied);
   if (t) s.page_status = t->status();
+  // Waiting for the host (its gap, a Retry-After) is not the fetch's own time.
+  const auto waited = politeness(s).waited - waited_before;
+  if (waited > waited.zero())
+    deadline += std::chrono::duration_cast<std::chrono::steady_clock::duration>(waited);
   if (t) {
     std::unique_ptr<ByteStream> body = web_body(s, *t);
     read_web_answer(s, url, *t, *body, deadline);
@@ -250,13 +296,15 @@ bool ophalen_flight(Session& s, WebFlight& flight, int id, const std::string& ur
   show_counters(s);
   s.page_status = 0;
   s.page_body.clear();
-  const auto deadline = s.steady_now() + kPageFetchTime;
   page_is(s, url);
-  s.page_base.clear();
+  forget_page_links(s);
   status(s, "Connecting " + s.current_host);
 
   bool attempted = false;
   WebTransfer* t = flight.claim(id, attempted);
+  // The fetch's own time runs from its answer: waiting for a place, or for the host (its gap, a
+  // Retry-After), is not part of it.
+  const auto deadline = s.steady_now() + kPageFetchTime;
   if (t) s.page_status = t->status();
   if (attempted) {
     s.sourceview.clear();
@@ -313,11 +361,8 @@ bool ophalen_kept(Session& s, const std::string& url) {
   if (page.status > 0) s.web_status[key] = page.status;
   status(s, "Request " + url);
   net_put(s, kIndicatorReceiving);
-  BaseFinder base;
   KeptBody body(page.body);
-  read_page(s, body, url, s.steady_now() + kPageFetchTime,
-            [&](const std::string& chunk) { base.feed(chunk); });
-  s.page_base = base.base();
+  read_page_and_links(s, body, url, s.steady_now() + kPageFetchTime);
   page_read(s);
   return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/status.h"
+#include "net/politeness.h"
 #include "net/posix_socket.h"
 #include "net/web_fetch.h"
 
@@ -88,6 +89,7 @@ void WebFlight::begin(Fetch& f) {
   }
   ++f.attempt;
   f.attempted = true;
+  web_request_starts(s_, f.url);  // the host's next request keeps its gap from this one
   f.t = s_.web->start(web_request(s_, f.url, false));
   f.state = State::running;
   count(f, true);
@@ -109,7 +111,20 @@ void WebFlight::judge(Fetch& f) {
   switch (t.failure()) {
     case WebFailure::none:
     case WebFailure::broken:
-      if (t.status() >= 500 && f.attempt < kWebAttempts) {
+      if ((t.status() == 429 || t.status() == 503) && t.retry_after() >= 0 && !f.held) {
+        // The host is held for the time it asked (bounded), then tried once more: the fetch
+        // waits in the queue until the host is free.
+        f.held = true;
+        web_hold_host(s_, f.url, t.retry_after());
+        if (hop_key != f.key) web_hold_host(s_, t.final_url(), t.retry_after());
+        status(s_, "Server busy: " + hop_host + " asks to wait " +
+                       std::to_string(std::min<long long>(t.retry_after(), kLongestHold.count())) +
+                       " s");
+        f.attempt = std::max(f.attempt, kWebAttempts - 1);
+        again_after(0);
+        return;
+      }
+      if (t.status() >= 500 && f.attempt < kWebAttempts && !f.held) {
         status(s_, "Server error " + std::to_string(t.status()) + " from " + hop_host +
                        ", trying again");
         again_after(kWebPauseMs * f.attempt);
@@ -145,7 +160,8 @@ void WebFlight::drive() {
   const auto now = s_.steady_now();
   for (auto& [id, f] : fetches_) {
     if (f.state == State::pausing && now >= f.resume) f.state = State::queued;
-    if (f.state == State::queued && room_for(f)) begin(f);
+    // A host keeps its gap between requests, and its hold.
+    if (f.state == State::queued && room_for(f) && web_gate(s_, f.url).at <= now) begin(f);
     if (f.state == State::running && f.t->head_done()) judge(f);
     // A transfer that has all its answer holds no connection: its place is free.
     if (f.counted && f.t && f.t->received()) count(f, false);
@@ -159,7 +175,7 @@ WebTransfer* WebFlight::claim(int id, bool& attempted) {
   Fetch& f = it->second;
   for (;;) {
     drive();
-    if (f.state == State::queued) begin(f);
+    if (f.state == State::queued && web_gate(s_, f.url).at <= s_.steady_now()) begin(f);
     if (f.state == State::running && f.t->head_done()) judge(f);
     attempted = f.attempted;
     if (f.state == State::over) return f.t.get();

@@ -49,6 +49,7 @@ class WebFlight {
     int attempt = 0;  // attempts started
     bool attempted = false;
     bool counted = false;  // counted among the running transfers
+    bool held = false;     // the host asked to wait (Retry-After): the next attempt is the last
     std::chrono::steady_clock::time_point resume;
   };
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "harvest/admission.h"
 #include "harvest/page_scanner.h"
 #include "net/fetch.h"
 #include "net/web_fetch.h"
@@ -137,10 +138,11 @@ void fase2_in_flight(Session& s) {
       if (s.multi_running || s.break_requested) return;
       Picked p;
       if (!pick_row(s, window, p)) break;
+      // robots.txt is asked before a row joins the flight: a row it refuses moves to the
+      // skipped table and another is picked.
+      if (robots_refuse_row(s, p.row)) continue;
       // A page the check read whole is not fetched again; a local file is read when its turn
       // comes.
-      // (Where a gate on requests, such as a host's rules for robots, would hold a row back
-      // from the flight, it goes here.)
       if (!web_page_kept(s, p.text) && !web_host_port(p.text).empty()) p.fetch = flight.add(p.text);
       window.push_back(std::move(p));
     }

@@ -23,6 +23,8 @@ constexpr const char* kCheckExternalKey = "chkext";  // "True" or "False"
 // Today's web: the requests in flight to one host and in all, as whole numbers.
 constexpr const char* kPerHostKey = "perhost";
 constexpr const char* kInFlightKey = "inflight";
+constexpr const char* kRobotsKey = "robots";  // today's web keeps to robots.txt: "True", "False"
+constexpr const char* kDelayKey = "delay";    // today's web: ms between requests to one host
 
 struct OptionKey {
   const char* key;
@@ -205,6 +207,10 @@ bool start_up(Session& s) {
         read_flight_limit(s.settings->read("option", kPerHostKey)).value_or(kDefaultPerHost);
     s.web_in_flight =
         read_flight_limit(s.settings->read("option", kInFlightKey)).value_or(kDefaultInFlight);
+    // robots.txt is kept to unless the store says "False"; a missing delay is none.
+    s.web_robots = read_truth(s.settings->read("option", kRobotsKey)).value_or(true);
+    s.Textbox_delay = s.settings->read("option", kDelayKey);
+    if (s.Textbox_delay.empty()) s.Textbox_delay = "0";
   }
   // Today's web searches the engines of today.
   web_mode_changed(s);
@@ -224,6 +230,8 @@ bool save_options(Session& s) {
   store.write("option", kCheckExternalKey, truth(s.Checkbox_chkext));
   store.write("option", kPerHostKey, std::to_string(s.web_per_host));
   store.write("option", kInFlightKey, std::to_string(s.web_in_flight));
+  store.write("option", kRobotsKey, truth(s.web_robots));
+  store.write("option", kDelayKey, s.Textbox_delay);
   save_list(store, "prio", "a_prio", s.List1, s.List1_count_unread);
   save_list(store, "not", "a_not", s.List2, s.List2_count_unread);
   save_engine_flags(s);

@@ -278,6 +278,7 @@ void MainWindow::connect_handlers() {
     const int slot = keyed_engine_slot(s_);
     if (slot >= 0) s_.engine_key[static_cast<size_t>(slot)] = from_q(t);
   });
+  on_edit(Textbox_delay_, &s_.Textbox_delay);
   for (int k = 0; k < 5; ++k)
     connect(Textbox_text_search_[static_cast<size_t>(k)], &QLineEdit::textEdited, this,
             [this, k](const QString& t) {
@@ -306,6 +307,7 @@ void MainWindow::connect_handlers() {
   for (auto [b, field] : {std::pair{Spinbox_perhost_, &s_.web_per_host},
                           std::pair{Spinbox_inflight_, &s_.web_in_flight}})
     connect(b, &QSpinBox::valueChanged, this, [field](int v) { *field = v; });
+  on_check(Checkbox_robots_, &s_.web_robots);
   on_check(Checkbox_clear_, &s_.Checkbox_clear);
   on_check(Checkbox_chkext_, &s_.Checkbox_chkext);
   on_check(Checkbox_text_search_, &s_.Checkbox_text_search);

@@ -197,6 +197,7 @@ class MainWindow : public QWidget, public Display {
   QLineEdit* Textbox_lengte_ = nullptr;
   QLineEdit* Textbox_proxyserver_ = nullptr;
   QLineEdit* Textbox_proxyport_ = nullptr;
+  QLineEdit* Textbox_delay_ = nullptr;  // today's web: ms between requests to one host
   QCheckBox* Checkbox_follow_ = nullptr;
   QCheckBox* Checkbox_check_ = nullptr;
   QCheckBox* Checkbox_stayhost_ = nullptr;
@@ -208,6 +209,7 @@ class MainWindow : public QWidget, public Display {
   QCheckBox* Checkbox_chkext_ = nullptr;
   QSpinBox* Spinbox_perhost_ = nullptr;   // today's web: requests in flight to one host
   QSpinBox* Spinbox_inflight_ = nullptr;  // and in all
+  QCheckBox* Checkbox_robots_ = nullptr;  // today's web keeps to robots.txt
   // Page 3
   QCheckBox* Checkbox_export_title_ = nullptr;
   QCheckBox* Checkbox_export_meta_ = nullptr;

@@ -223,6 +223,7 @@ void MainWindow::show_options() {
   set_text(Textbox_lengte_, s_.Textbox_lengte);
   set_text(Textbox_proxyserver_, s_.Textbox_proxyserver);
   set_text(Textbox_proxyport_, s_.Textbox_proxyport);
+  set_text(Textbox_delay_, s_.Textbox_delay);
   set_text(textbox_prio_new_, s_.textbox_prio_new);
   set_text(Textbox_notto_new_, s_.Textbox_notto_new);
   for (size_t k = 0; k < Textbox_text_search_.size(); ++k)
@@ -235,6 +236,7 @@ void MainWindow::show_options() {
   set_check(Checkbox_web_, s_.web_mode);
   if (Spinbox_perhost_->value() != s_.web_per_host) Spinbox_perhost_->setValue(s_.web_per_host);
   if (Spinbox_inflight_->value() != s_.web_in_flight) Spinbox_inflight_->setValue(s_.web_in_flight);
+  set_check(Checkbox_robots_, s_.web_robots);
   set_check(Checkbox_clear_, s_.Checkbox_clear);
   set_check(Checkbox_chkext_, s_.Checkbox_chkext);
   set_check(Checkbox_text_search_, s_.Checkbox_text_search);

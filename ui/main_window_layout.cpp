@@ -316,6 +316,7 @@ void MainWindow::build_page_options() {
       {&Textbox_lengte_, "label_lengte", "Textbox_lengte", "Compare length hyperlinks", 80},
       {&Textbox_proxyserver_, "label_proxyserver", "Textbox_proxyserver", "Proxy server", 120},
       {&Textbox_proxyport_, "label_proxyport", "Textbox_proxyport", "Proxy port", 80},
+      {&Textbox_delay_, "label_delay", "Textbox_delay", "Delay per host (ms)", 80},
   };
   int y = 106;
   for (const Row& r : rows) {
@@ -384,6 +385,13 @@ void MainWindow::build_page_options() {
     *r.box = b;
     limit_y += 30;
   }
+  Checkbox_robots_ = add_check("Checkbox_robots", "Keep to robots.txt", 100, y + 64, 250, p);
+  Checkbox_robots_->setToolTip(
+      QStringLiteral("With today's web, each site's robots.txt is read once per run and the "
+                     "links it disallows are skipped. Clear it for your own sites."));
+  Textbox_delay_->setToolTip(
+      QStringLiteral("With today's web, the least time in milliseconds between two requests to "
+                     "one host (a site's Crawl-delay counts too)."));
 }
 
 void MainWindow::build_page_export() {

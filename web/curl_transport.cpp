@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -101,6 +102,22 @@ std::string bracketed(const std::string& addr) {
   return addr.find(':') != std::string::npos ? "[" + addr + "]" : addr;
 }
 
+// A Retry-After value: delta seconds, or an HTTP date counted from now; -1 when unreadable.
+long long retry_after_of(const std::string& value) {
+  const size_t b = value.find_first_not_of(" \t");
+  const size_t e = value.find_last_not_of(" \t\r\n");
+  if (b == std::string::npos) return -1;
+  const std::string v = value.substr(b, e - b + 1);
+  if (v.find_first_not_of("0123456789") == std::string::npos) {
+    if (v.size() > 12) return 1000000000000LL;  // longer than any hold
+    return std::stoll(v);
+  }
+  const time_t when = curl_getdate(v.c_str(), nullptr);
+  if (when == -1) return -1;
+  const long long left = static_cast<long long>(when - std::time(nullptr));
+  return left < 0 ? 0 : left;
+}
+
 class CurlTransport;
 
 class CurlTransfer : public WebTransfer {
@@ -112,6 +129,7 @@ class CurlTransfer : public WebTransfer {
   int status() const override { return status_; }
   const std::string& final_url() const override { return url_; }
   WebFailure failure() const override { return failure_; }
+  long long retry_after() const override { return retry_after_; }
   const std::string& failure_text() const override { return failure_text_; }
   int take(std::string& chunk, int max) override;
   bool done() const override { return finished_ && pending() == 0; }
@@ -145,6 +163,7 @@ class CurlTransfer : public WebTransfer {
   bool head_done_ = false;
   bool redirecting_ = false;  // this hop's answer is a redirect: its body is dropped
   std::string location_;
+  long long retry_after_ = -1;
   int redirects_ = 0;
   bool finished_ = false;
   WebFailure failure_ = WebFailure::none;
@@ -345,6 +364,7 @@ size_t CurlTransfer::on_header(char* data, size_t size, size_t n, void* self) {
   t->last_progress_ = now_ms();
   if (starts_with(line, "HTTP/")) {
     t->location_.clear();
+    t->retry_after_ = -1;
     return len;
   }
   if (line == "\r\n" || line == "\n") {
@@ -356,6 +376,10 @@ size_t CurlTransfer::on_header(char* data, size_t size, size_t n, void* self) {
       t->redirecting_ = true;
     else
       t->head_done_ = true;
+    return len;
+  }
+  if (starts_with(lcase(line.substr(0, 12)), "retry-after:")) {
+    t->retry_after_ = retry_after_of(line.substr(12));
     return len;
   }
   if (starts_with(lcase(line.substr(0, 9)), "location:")) {

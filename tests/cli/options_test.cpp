@@ -64,6 +64,25 @@ TEST_F(CliOptions, TextSearchTermsFillTheNextEmptyBoxAndSwitchTheSearchOn) {
   EXPECT_FALSE(fresh.Checkbox_text_search) << "an empty term leaves every box empty";
 }
 
+TEST_F(CliOptions, RobotsAndTheDelayOfTodaysWebAreAppliedInOrderAndSaved) {
+  EXPECT_TRUE(s.web_robots);  // kept to unless the user says otherwise
+  EXPECT_EQ(s.Textbox_delay, "0");
+  apply({"--no-robots", "--delay", "250"});
+  EXPECT_FALSE(s.web_robots);
+  EXPECT_EQ(s.Textbox_delay, "250");
+  apply({"--robots", "--no-robots", "--robots"});
+  EXPECT_TRUE(s.web_robots);
+  s.web_robots = false;
+  save_options(s);
+  EXPECT_EQ(store.read("option", "robots"), "False");
+  EXPECT_EQ(store.read("option", "delay"), "250");
+  Session next;
+  next.settings = &store;
+  start_up(next);
+  EXPECT_FALSE(next.web_robots);
+  EXPECT_EQ(next.Textbox_delay, "250");
+}
+
 TEST_F(CliOptions, AndClearsOrAndTheCheckBoxesAreSetOrCleared) {
   apply({"--and", "--no-follow", "--check", "--stay-in-host", "--no-show-skipped", "--export-title",
          "--export-meta", "--export-href", "--export-img", "--export-all"});

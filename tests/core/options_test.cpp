@@ -75,5 +75,21 @@ TEST_F(Options, CompareLengthIsALongAndNeverNegative) {
   }
 }
 
+TEST_F(Options, TheDelayIsMillisecondsNoneWhenEmptyAndNoneWhenUnreadable) {
+  const struct {
+    const char* text;
+    int32_t ms;
+    bool warned;
+  } cases[] = {{"", 0, false},   {"0", 0, false}, {"250", 250, false},     {" 1.6 ", 2, false},
+               {"abc", 0, true}, {"-5", 0, true}, {"99999999999", 0, true}};
+  for (const auto& c : cases) {
+    display_.statuses.clear();
+    s_.option_warnings.clear();
+    s_.Textbox_delay = c.text;
+    EXPECT_EQ(request_delay_ms(s_), c.ms) << c.text;
+    EXPECT_EQ(display_.statuses.size(), c.warned ? 1u : 0u) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace wd

@@ -232,6 +232,24 @@ TEST_F(StartUp, TheLimitsOfRequestsInFlightAreReadAsWholeNumbersAndSaveWritesThe
   }
 }
 
+TEST_F(StartUp, RobotsAreKeptToUnlessTheStoreSaysFalseAndTheDelayIsNoneWhenMissing) {
+  {
+    auto s = start();
+    EXPECT_TRUE(s->web_robots);
+    EXPECT_EQ(s->Textbox_delay, "0");
+    // The first run writes neither key: the specified store stays as it was.
+    EXPECT_EQ(store_.sections["option"].count("robots"), 0u);
+    EXPECT_EQ(store_.sections["option"].count("delay"), 0u);
+  }
+  for (auto [stored, on] : {std::pair{"False", false}, std::pair{"", true}, std::pair{"yes", true},
+                            std::pair{"True", true}}) {
+    store_.write("option", "robots", stored);
+    EXPECT_EQ(start()->web_robots, on) << stored;
+  }
+  store_.write("option", "delay", "1500");
+  EXPECT_EQ(start()->Textbox_delay, "1500");
+}
+
 TEST_F(StartUp, ACountThatIsNoWholeNumberGivesAnEmptyList) {
   const char* counts[] = {"abc", "", "-3", "1e9"};
   for (const char* count : counts) {

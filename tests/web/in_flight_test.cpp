@@ -57,6 +57,9 @@ struct Site {
   }
   // The answers with their timing: chunks of 40 bytes, a pause between them drawn per run.
   void serve(HttpServer& server, unsigned timing_seed) const {
+    Response no_rules;  // robots.txt: none, every page may be read
+    no_rules.bytes = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    server.set_page("/robots.txt", no_rules);
     std::mt19937 rng(timing_seed);
     for (int i = 0; i < kPages; ++i) {
       const std::string b = missing(i) ? "gone" : body(i);
@@ -312,6 +315,9 @@ TEST(InFlight, BreakEndsEveryTransferWithinASlice) {
   start.bytes = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
                 "\r\nConnection: close\r\n\r\n" + body;
   server.set_page("/s/start.htm", start);
+  Response no_rules;  // robots.txt: none, every page may be read
+  no_rules.bytes = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  server.set_page("/robots.txt", no_rules);
   server.set_default(Response::hang());  // every page fase 2 asks for: no answer
   ConnectMap map;
   map.add(server.rule(kHost));
@@ -325,8 +331,9 @@ TEST(InFlight, BreakEndsEveryTransferWithinASlice) {
   auto pressed = std::chrono::steady_clock::time_point::max();
   s.yield = [&] {
     yield.fn()();
-    // Break once the server holds fase 2's requests (six to the host, besides the first page's).
-    if (!s.break_requested && s.web_running >= 6 && server.requests().size() >= 7) {
+    // Break once the server holds fase 2's requests (six to the host, besides the first page's
+    // and robots.txt's).
+    if (!s.break_requested && s.web_running >= 6 && server.requests().size() >= 8) {
       s.break_requested = true;
       pressed = std::chrono::steady_clock::now();
     }

@@ -1,0 +1,133 @@
+// The links of a page as the HTML tokenizer finds them, the same whether the body comes whole,
+// byte by byte or in the read loop's chunks, and cut anywhere.
+#include "net/html_links.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace wd {
+namespace {
+
+struct HtmlCase {
+  const char* name;
+  std::string page;
+  std::vector<std::string> links;
+  std::string base = "";
+};
+
+std::vector<std::string> values(const PageLinks& r) {
+  std::vector<std::string> out;
+  for (const PageLink& l : r.links) out.push_back(l.value);
+  return out;
+}
+
+PageLinks in_chunks(const std::string& page, size_t n) {
+  HtmlLinks t;
+  for (size_t i = 0; i < page.size(); i += n) t.feed(page.substr(i, n));
+  t.finish();
+  return t.take();
+}
+
+class HtmlTable : public ::testing::TestWithParam<HtmlCase> {};
+
+TEST_P(HtmlTable, TheLinksABrowserSees) {
+  const HtmlCase& c = GetParam();
+  for (size_t n : {c.page.size() + 1, size_t{256}, size_t{7}, size_t{1}}) {
+    const PageLinks r = in_chunks(c.page, n);
+    EXPECT_EQ(values(r), c.links) << "chunks of " << n;
+    EXPECT_EQ(r.base, c.base) << "chunks of " << n;
+    EXPECT_EQ(r.bytes, c.page.size());
+  }
+  // Cut in two anywhere.
+  for (size_t k = 1; k < c.page.size(); ++k) {
+    HtmlLinks t;
+    t.feed(c.page.substr(0, k));
+    t.feed(c.page.substr(k));
+    t.finish();
+    ASSERT_EQ(values(t.result()), c.links) << "cut after " << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HtmlTable,
+    ::testing::Values(
+        HtmlCase{"quotes",
+                 "<a href=\"d.htm\">d</a><a href='s.htm'>s</a><a href=n.htm>n</a>",
+                 {"d.htm", "s.htm", "n.htm"}},
+        HtmlCase{"letter case",
+                 "<A HREF=\"u.htm\">u</A><a HrEf=m.htm><IMG SRC=\"p.png\">",
+                 {"u.htm", "m.htm", "p.png"}},
+        HtmlCase{"white space",
+                 "<a\nhref = \"nl.htm\"><a\thref=\ttab.htm><a  \r\n href\n=\n'q.htm'>",
+                 {"nl.htm", "tab.htm", "q.htm"}},
+        HtmlCase{"other attributes first",
+                 "<a name=x class='l' href=\"after.htm\" id=y>",
+                 {"after.htm"}},
+        HtmlCase{"character references",
+                 "<a href=\"a?x=1&amp;y=2&#38;z=3&#x26;w=&lt;&quot;\">"
+                 "<a href=plain&amp;more.htm>",
+                 {"a?x=1&y=2&z=3&w=<\"", "plain&more.htm"}},
+        HtmlCase{"base",
+                 "<html><head><base href=\"http://b.test/d/\"><base href=/no/></head>"
+                 "<body><a href=r.htm></body>",
+                 {"r.htm"},
+                 "http://b.test/d/"},
+        HtmlCase{"base without href is no base",
+                 "<base target=_top><base href=/yes/><a href=x>",
+                 {"x"},
+                 "/yes/"},
+        HtmlCase{"every element that links",
+                 "<a href=a><area href=area><link rel=next href=link><img src=img>"
+                 "<iframe src=iframe></iframe><frameset><frame src=frame></frameset>",
+                 {"a", "area", "link", "img", "iframe", "frame"}},
+        HtmlCase{"elements and attributes that do not link",
+                 "<img href=no.htm><a src=no2.htm><script src=s.js></script><form action=f>"
+                 "<div href=d.htm><img data-src=lazy.png><a name=anchor>",
+                 {}},
+        HtmlCase{"comments are skipped",
+                 "<!-- <a href=c.htm> --><a href=real.htm><!--x-->",
+                 {"real.htm"}},
+        HtmlCase{"script and style bodies are skipped",
+                 "<head><script>var s = '<a href=s.htm>'; if (a<b) c('</scr' + 'ipt>');</script>"
+                 "<style>a { } /* <a href=st.htm> */</style></head>"
+                 "<body><a href=after.htm><SCRIPT type=text/javascript>x</SCRIPT ><a href=b.htm>",
+                 {"after.htm", "b.htm"}},
+        HtmlCase{"the stop words of tag extraction cut nothing",
+                 "<a href=\"homepage.htm\">Home page</a><a href=/pages/x>not found</a>"
+                 "<a href=\"/error/name=3\">error</a><a href='/not yet.htm'>",
+                 {"homepage.htm", "/pages/x", "/error/name=3", "/not yet.htm"}},
+        HtmlCase{"the bytes of the page, whatever it declares",
+                 "<meta charset=utf-8><a href=\"caf\xC3\xA9.htm\"><a href=\"na\xEFve.htm\">",
+                 {"caf\xC3\xA9.htm", "na\xEFve.htm"}},
+        HtmlCase{"a long address stays whole",
+                 "<a href=\"/" + std::string(300, 'x') + "\">",
+                 {"/" + std::string(300, 'x')}},
+        HtmlCase{"broken markup",
+                 "<p><a href=\"open.htm\"<b>bold</b><a href=ok.htm></p></div></a><a href=>",
+                 {"open.htm", "ok.htm", ""}}),
+    [](const auto& info) {
+      std::string n = info.param.name;
+      for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      return n;
+    });
+
+TEST(HtmlLinks, AnAddressBeyondTheLongestIsLeftOut) {
+  const PageLinks r =
+      html_links_of("<a href=\"/" + std::string(kLongestPageLink, 'x') + "\"><a href=short.htm>");
+  EXPECT_EQ(values(r), std::vector<std::string>{"short.htm"});
+}
+
+TEST(HtmlLinks, EachLinkKnowsAboutWhereItStood) {
+  const std::string page =
+      std::string(1000, ' ') + "<a href=a.htm>" + std::string(3000, ' ') + "<a href=b.htm>";
+  const PageLinks r = in_chunks(page, 256);
+  ASSERT_EQ(r.links.size(), 2u);
+  EXPECT_LE(r.links[0].offset, 1300u);
+  EXPECT_GE(r.links[1].offset, 4000u);
+}
+
+}  // namespace
+}  // namespace wd

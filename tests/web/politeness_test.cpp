@@ -1,0 +1,432 @@
+// Today's web against loopback servers: robots.txt read once per site and run (with the
+// transport's User-Agent) and kept to at the admission, its answers that allow everything or
+// skip the host, the option that turns it off; the gap between requests to one host (the delay
+// option, Crawl-delay); Retry-After holding a host, then one more try. And the links of pages as
+// a browser sees them, end to end through Open and fase 2.
+#include "net/politeness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "harvest/admission.h"
+#include "harvest/page_scanner.h"
+#include "net/connect_map.h"
+#include "net/fetch.h"
+#include "net/web_fetch.h"
+#include "net/web_flight.h"
+#include "run/fase2.h"
+#include "run/open_commands.h"
+#include "support/fakes.h"
+#include "support/http_server.h"
+#include "support/list_texts.h"
+#include "web/curl_transport.h"
+
+namespace wd {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using std::chrono::steady_clock;
+using test::HttpServer;
+using test::Response;
+using test::texts;
+
+Response answer(const std::string& status, const std::string& body,
+                const std::string& headers = "") {
+  Response r;
+  r.bytes = "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
+            "\r\nConnection: close\r\n" + headers + "\r\n" + body;
+  return r;
+}
+
+// The targets of the requests a server read, in order.
+std::vector<std::string> targets(const HttpServer& server) {
+  std::vector<std::string> out;
+  for (const std::string& r : server.requests()) {
+    const size_t b = r.find(' ') + 1;
+    out.push_back(r.substr(b, r.find(' ', b) - b));
+  }
+  return out;
+}
+
+long count(const std::vector<std::string>& v, const std::string& x) {
+  return std::count(v.begin(), v.end(), x);
+}
+
+class Politeness : public ::testing::Test {
+ protected:
+  Politeness() : display(s) {
+    s.display = &display;
+    s.yield = yield.fn();
+    s.web_mode = true;
+    s.Checkbox_follow = false;
+    s.textbox_maxhost = "100";
+    s.textbox_maxhost_prio = "100";
+    s.Textbox_lengte = "200";
+    s.Textbox_maxhits = "50";
+    // The session's clock moves a step at each look: waits cost no real time.
+    s.steady_now = [this] { return clock += step; };
+  }
+  void route(const std::string& host, const HttpServer& server) {
+    ASSERT_TRUE(map.add(server.rule(host)));
+  }
+  void install() {
+    map.add(test::closed_rule());
+    s.web = make_curl_transport(map);
+  }
+  // A run's start, the page fetched and its links admitted.
+  void scan(const std::string& url) {
+    web_run_begins(s);
+    ophalen(s, url);
+    scan_page_links(s);
+  }
+  int count_status(const std::string& prefix) const {
+    int n = 0;
+    for (const std::string& line : display.statuses) n += line.starts_with(prefix);
+    return n;
+  }
+  std::vector<std::string> selected() const { return texts(s.listbox_links); }
+  std::vector<std::string> skipped() const { return texts(s.listbox_skipped); }
+  // The reason of each skipped row, in words.
+  std::vector<std::string> reasons() const {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < static_cast<size_t>(s.listbox_skipped.count()); ++i)
+      out.push_back(reason_text(std::as_const(s.listbox_skipped.entries)[i]));
+    return out;
+  }
+
+  ConnectMap map;
+  Session s;
+  test::RecordingDisplay display;
+  test::ScriptedYield yield;
+  steady_clock::time_point clock{};
+  steady_clock::duration step = milliseconds(100);
+};
+
+const std::string kPage =
+    "<a href=a.htm>a</a><a href=/private/x.htm>x</a><a href=/private.htm>p</a>"
+    "<a href=/open/b.htm>b</a><a href=http://other.test/c.htm>c</a>";
+
+TEST_F(Politeness, RobotsTxtIsReadOncePerSiteAndRunAndDisallowedLinksAreSkipped) {
+  HttpServer site, other;
+  site.set_page("/robots.txt", answer("200 OK",
+                                      "User-agent: *\nDisallow: /\n\n"
+                                      "User-agent: wendrel\nDisallow: /private\nAllow: /open/\n"));
+  site.set_page("/", answer("200 OK", kPage));
+  other.set_page("/robots.txt", answer("200 OK", "User-agent: *\nDisallow: /c\n"));
+  route("site.test", site);
+  route("other.test", other);
+  install();
+  scan("http://site.test/");
+  EXPECT_EQ(selected(),
+            (std::vector<std::string>{"http://site.test/a.htm", "http://site.test/open/b.htm"}));
+  EXPECT_EQ(skipped(),
+            (std::vector<std::string>{"http://site.test/private/x.htm",
+                                      "http://site.test/private.htm", "http://other.test/c.htm"}));
+  EXPECT_EQ(count_status("Skipped (robots.txt): "), 3);
+  EXPECT_EQ(reasons(), (std::vector<std::string>(3, "robots.txt")));
+  // The page itself is the user's; robots.txt is read for the links, once per site.
+  EXPECT_EQ(targets(site), (std::vector<std::string>{"/", "/robots.txt"}));
+  EXPECT_EQ(targets(other), (std::vector<std::string>{"/robots.txt"}));
+  // With the transport's User-Agent.
+  const std::string robots_request = site.requests()[1];
+  EXPECT_NE(robots_request.find("\r\nUser-Agent: " + web_user_agent() + "\r\n"), std::string::npos)
+      << robots_request;
+
+  // A new run reads it again.
+  scan("http://site.test/");
+  EXPECT_EQ(count(targets(site), "/robots.txt"), 2);
+}
+
+TEST_F(Politeness, AResultPagesLinksAreJudgedWhenFase2ComesToFollowThem) {
+  HttpServer site;
+  site.set_page("/robots.txt", answer("200 OK", "User-agent: *\nDisallow: /private\n"));
+  site.set_default(answer("200 OK", "<p>no links</p>"));
+  route("site.test", site);
+  install();
+  web_run_begins(s);
+  // As the result scanner hands them over: admitted without a request.
+  s.current_url = s.sourceview_origin = "http://engine.test/search?q=x";
+  s.current_host = "engine.test";
+  {
+    const ScanningPage page(s);
+    admit_link(s, "http://site.test/private/a.htm\"");
+    admit_link(s, "http://site.test/open.htm\"");
+  }
+  EXPECT_TRUE(targets(site).empty());
+  ASSERT_EQ(selected().size(), 2u);
+  s.Checkbox_follow = true;
+  fase2(s);
+  EXPECT_EQ(selected(), (std::vector<std::string>{"Http://site.test/open.htm"}));
+  EXPECT_EQ(skipped(), (std::vector<std::string>{"http://site.test/private/a.htm"}));
+  // Moved with where it was found; robots.txt is its reason.
+  EXPECT_EQ(reasons(), (std::vector<std::string>{"robots.txt"}));
+  EXPECT_EQ(found_on(s, std::as_const(s.listbox_skipped.entries)[0]),
+            "http://engine.test/search?q=x");
+  EXPECT_EQ(count(targets(site), "/private/a.htm"), 0);
+  EXPECT_EQ(count(targets(site), "/robots.txt"), 1);
+  EXPECT_EQ(count(targets(site), "/open.htm"), 1);
+}
+
+TEST_F(Politeness, ALinkAboutToBeCheckedIsAskedForFirst) {
+  HttpServer site;
+  site.set_page("/robots.txt", answer("200 OK", "User-agent: *\nDisallow: /private\n"));
+  site.set_default(answer("200 OK", "<title>fine</title>"));
+  route("site.test", site);
+  install();
+  web_run_begins(s);
+  s.Checkbox_check = true;
+  s.current_url = "http://engine.test/search?q=x";
+  s.current_host = "engine.test";
+  admit_link(s, "http://site.test/private/a.htm\"");
+  admit_link(s, "http://site.test/open.htm\"");
+  EXPECT_EQ(selected(), (std::vector<std::string>{"http://site.test/open.htm"}));
+  EXPECT_EQ(skipped(), (std::vector<std::string>{"http://site.test/private/a.htm"}));
+  EXPECT_EQ(reasons(), (std::vector<std::string>{"robots.txt"}));
+  EXPECT_EQ(targets(site), (std::vector<std::string>{"/robots.txt", "/open.htm"}));
+
+  // Checked on another host (Stay in host, Check links to other hosts): the same question first.
+  s.Checkbox_stayhost = true;
+  s.Checkbox_chkext = true;
+  admit_link(s, "http://site.test/private/b.htm\"");
+  EXPECT_EQ(reasons(), (std::vector<std::string>{"robots.txt", "robots.txt"}));
+  EXPECT_EQ(count(targets(site), "/private/b.htm"), 0);
+}
+
+TEST_F(Politeness, WithRobotsOffNothingIsReadAndNothingRefused) {
+  HttpServer site;
+  site.set_page("/robots.txt", answer("200 OK", "User-agent: *\nDisallow: /\n"));
+  site.set_page("/", answer("200 OK", "<a href=a.htm><a href=/private/x.htm>"));
+  route("site.test", site);
+  install();
+  s.web_robots = false;
+  scan("http://site.test/");
+  EXPECT_EQ(selected(),
+            (std::vector<std::string>{"http://site.test/a.htm", "http://site.test/private/x.htm"}));
+  EXPECT_EQ(targets(site), (std::vector<std::string>{"/"}));
+}
+
+struct RobotsAnswer {
+  const char* status;
+  bool links_allowed;
+  long requests;  // of robots.txt: a server error gets the attempts of every request
+};
+
+class RobotsAnswers : public Politeness, public ::testing::WithParamInterface<RobotsAnswer> {};
+
+TEST_P(RobotsAnswers, ClientErrorsAllowAllServerErrorsSkipTheHost) {
+  HttpServer site;
+  site.set_page("/robots.txt", answer(GetParam().status, "User-agent: *\nDisallow: /\n"));
+  site.set_page("/", answer("200 OK", "<a href=a.htm><a href=b.htm>"));
+  route("site.test", site);
+  install();
+  scan("http://site.test/");
+  const std::vector<std::string> links = {"http://site.test/a.htm", "http://site.test/b.htm"};
+  EXPECT_EQ(selected(), GetParam().links_allowed ? links : std::vector<std::string>{});
+  EXPECT_EQ(skipped(), GetParam().links_allowed ? std::vector<std::string>{} : links);
+  EXPECT_EQ(count(targets(site), "/robots.txt"), GetParam().requests);
+  EXPECT_EQ(count_status("Skipped for this run: site.test"), GetParam().links_allowed ? 0 : 1);
+  EXPECT_EQ(reasons(), std::vector<std::string>(skipped().size(), "robots.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, RobotsAnswers,
+                         ::testing::Values(RobotsAnswer{"404 Not Found", true, 1},
+                                           RobotsAnswer{"403 Forbidden", true, 1},
+                                           RobotsAnswer{"401 Unauthorized", true, 1},
+                                           RobotsAnswer{"500 Internal Server Error", false, 3},
+                                           RobotsAnswer{"503 Service Unavailable", false, 3}));
+
+TEST_F(Politeness, ASiteThatDoesNotAnswerForRobotsTxtIsSkipped) {
+  HttpServer site;
+  site.set_page("/", answer("200 OK", "<a href=a.htm><a href=http://gone.test/b.htm>"));
+  route("site.test", site);
+  site.set_page("/robots.txt", answer("404 Not Found", ""));
+  install();  // gone.test: the closed port
+  scan("http://site.test/");
+  EXPECT_EQ(selected(), (std::vector<std::string>{"http://site.test/a.htm"}));
+  EXPECT_EQ(skipped(), (std::vector<std::string>{"http://gone.test/b.htm"}));
+  // What a request of the link would have found.
+  EXPECT_EQ(reasons(), (std::vector<std::string>{"no connection"}));
+  EXPECT_EQ(count_status("Skipped for this run: gone.test"), 1);
+}
+
+TEST_F(Politeness, RetryAfterHoldsTheHostThenOneMoreTry) {
+  HttpServer site;
+  std::string page;
+  for (int i = 0; i < 200; ++i) page += "<a href=" + std::to_string(i) + ".htm>";
+  site.set_page("/busy", answer("503 Service Unavailable", page, "Retry-After: 120\r\n"));
+  site.set_page("/slow", answer("429 Too Many Requests", "", "Retry-After: 100000\r\n"));
+  route("site.test", site);
+  install();
+  step = seconds(3);
+
+  auto began = clock;
+  ophalen(s, "http://site.test/busy");
+  // Held 120 s, tried once more; the second 503 is the answer (no third try, no pauses).
+  EXPECT_EQ(targets(site), (std::vector<std::string>{"/busy", "/busy"}));
+  EXPECT_EQ(count_status("Server busy: site.test asks to wait 120 s"), 1);
+  EXPECT_EQ(count_status("Waiting 1"), 1);
+  EXPECT_GE(clock - began, seconds(120));
+  EXPECT_LT(clock - began, seconds(180));
+  // The hold is no part of the fetch's own time: the page was read whole.
+  EXPECT_EQ(s.sourceview, page);
+
+  // A longer wait is held five minutes at most.
+  began = clock;
+  ophalen(s, "http://site.test/slow");
+  EXPECT_EQ(count(targets(site), "/slow"), 2);
+  EXPECT_EQ(count_status("Server busy: site.test asks to wait 300 s"), 1);
+  EXPECT_GE(clock - began, seconds(300));
+  EXPECT_LT(clock - began, seconds(360));
+}
+
+TEST_F(Politeness, InFlightTooAHostKeepsItsGapAndItsHold) {
+  HttpServer site;
+  site.set_page("/busy", answer("429 Too Many Requests", "", "Retry-After: 60\r\n"));
+  site.set_default(answer("200 OK", "x"));
+  route("site.test", site);
+  install();
+  step = seconds(1);
+  s.Textbox_delay = "5000";
+  web_run_begins(s);
+  WebFlight flight(s);
+  const int busy = flight.add("http://site.test/busy");
+  const int a = flight.add("http://site.test/a");
+  const auto began = clock;
+  bool attempted = false;
+  ASSERT_NE(flight.claim(busy, attempted), nullptr);
+  EXPECT_EQ(flight.claim(busy, attempted)->status(), 429);  // the one more try's answer
+  EXPECT_EQ(count(targets(site), "/busy"), 2);
+  EXPECT_GE(clock - began, seconds(60));
+  EXPECT_EQ(count_status("Server busy: site.test asks to wait 60 s"), 1);
+  // The other fetch of the host waited out the hold and then its gap.
+  const auto held = clock;
+  ASSERT_NE(flight.claim(a, attempted), nullptr);
+  EXPECT_EQ(count(targets(site), "/a"), 1);
+  EXPECT_GE(clock - held, seconds(4));
+}
+
+TEST_F(Politeness, RetryAfterAsADateAndAHoldOfTheWholeHost) {
+  HttpServer site;
+  char date[64];
+  const std::time_t later = std::time(nullptr) + 30;
+  std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", std::gmtime(&later));
+  site.set_page(
+      "/busy", answer("503 Service Unavailable", "", std::string("Retry-After: ") + date + "\r\n"));
+  route("site.test", site);
+  install();
+  step = milliseconds(500);
+  const auto began = clock;
+  ophalen(s, "http://site.test/busy");
+  EXPECT_EQ(count(targets(site), "/busy"), 2);
+  EXPECT_GE(clock - began, seconds(25));
+  EXPECT_LT(clock - began, seconds(40));
+
+  // A hold keeps every address of the host waiting, and no other host.
+  web_hold_host(s, "http://site.test/x", 10);
+  EXPECT_GE(web_gate(s, "https://SITE.test/other").at, clock + seconds(9));
+  EXPECT_LE(web_gate(s, "http://else.test/").at, clock);
+}
+
+TEST_F(Politeness, TheDelayAndCrawlDelayKeepAGapBetweenRequestsToOneHost) {
+  HttpServer site, other;
+  site.set_page("/robots.txt", answer("200 OK", "User-agent: *\nCrawl-delay: 3\n"));
+  for (const char* p : {"/a", "/b", "/c"}) {
+    site.set_page(p, answer("200 OK", "x"));
+    other.set_page(p, answer("200 OK", "y"));
+  }
+  route("site.test", site);
+  route("other.test", other);
+  install();
+  s.Textbox_delay = "2000";
+  web_run_begins(s);
+
+  auto began = clock;
+  ophalen(s, "http://site.test/a");
+  ophalen(s, "http://other.test/a");  // another host: no wait
+  EXPECT_EQ(count_status("Waiting "), 0);
+  ophalen(s, "http://site.test/b");
+  EXPECT_EQ(count_status("Waiting "), 1);
+  EXPECT_EQ(web_gate(s, "http://site.test/c").at - politeness(s).hosts["site.test"].last_request,
+            milliseconds(2000));
+  EXPECT_GE(clock - began, milliseconds(2000));
+
+  // The site's Crawl-delay, once its robots.txt is read, when it is the longer gap.
+  ASSERT_EQ(read_robots(s, "http://site.test/"), RobotsState::rules);
+  EXPECT_EQ(host_gap(s, "http://site.test/c"), seconds(3));
+  EXPECT_EQ(host_gap(s, "http://other.test/c"), milliseconds(2000));
+  began = clock;
+  ophalen(s, "http://site.test/c");
+  EXPECT_GE(clock - began, seconds(3));
+
+  // Without a delay, no gap.
+  s.Textbox_delay = "0";
+  web_run_begins(s);
+  const int waits = count_status("Waiting ");
+  ophalen(s, "http://other.test/b");
+  ophalen(s, "http://other.test/c");
+  EXPECT_EQ(count_status("Waiting "), waits);
+  EXPECT_EQ(targets(other), (std::vector<std::string>{"/a", "/b", "/c"}));
+}
+
+TEST_F(Politeness, BreakEndsTheWaitForAHost) {
+  HttpServer site;
+  site.set_default(answer("200 OK", "x"));
+  route("site.test", site);
+  install();
+  s.Textbox_delay = "100000000";
+  ophalen(s, "http://site.test/a");
+  s.steady_now = [this] { return clock; };  // a wait that never ends by itself
+  yield.calls = 0;
+  yield.at[20] = [this] { s.break_requested = true; };
+  // No request, and the page buffer still holds the last page: fase 2 would not scan it again.
+  EXPECT_FALSE(ophalen(s, "http://site.test/b"));
+  EXPECT_EQ(targets(site), (std::vector<std::string>{"/a"}));
+  EXPECT_LE(yield.calls, 21);
+  EXPECT_EQ(display.statuses.back(), kPageLoaded);
+}
+
+// ---- The links of a page as a browser sees them, end to end.
+
+TEST_F(Politeness, OpenAndFase2TakeThePagesLinksAsABrowserSeesThem) {
+  HttpServer site;
+  site.set_page("/robots.txt", answer("404 Not Found", ""));
+  // Links the six-character window misses or cuts: capitals, a tab or a line break before the
+  // attribute, no quotes, a stop word in the address, a character reference, a base.
+  site.set_page("/", answer("200 OK",
+                            "<html><head><title>Home page</title>"
+                            "<script>document.write('<a href=\"/script.htm\">');</script>"
+                            "<style>/* <a href=/style.htm> */</style></head><body>"
+                            "<!-- <a href=/comment.htm> -->"
+                            "<A\tHREF=homepage.htm>Home</A>\n<a\nhref='/pages/x'>not found</a>"
+                            "<IMG SRC=\"logo.png\"><a href=\"q.htm?a=1&amp;b=2\">q</a>"
+                            "</body></html>"));
+  site.set_page("/homepage.htm", answer("200 OK", "<base href=\"/deep/\"><a href=inner.htm>"));
+  site.set_page("/pages/x", answer("200 OK", "<frameset><frame src=\"/error/page.htm\">"));
+  site.set_default(answer("200 OK", "<p>no links</p>"));
+  route("site.test", site);
+  install();
+  s.Checkbox_follow = true;
+  open_web_address(s, "http://site.test/");
+  const std::vector<std::string> all = selected();
+  std::vector<std::string> unmarked;
+  for (const std::string& l : all) unmarked.push_back(web_status_key(l));
+  std::sort(unmarked.begin(), unmarked.end());
+  EXPECT_EQ(unmarked, (std::vector<std::string>{
+                          "http://site.test/deep/inner.htm", "http://site.test/error/page.htm",
+                          "http://site.test/homepage.htm", "http://site.test/logo.png",
+                          "http://site.test/pages/x", "http://site.test/q.htm?a=1&b=2"}));
+  // Every page was followed (the picture too: it is no .gif or .jpg).
+  for (const std::string& l : all) EXPECT_TRUE(l[0] == 'H') << l;
+  for (const char* never : {"/script.htm", "/style.htm", "/comment.htm"})
+    EXPECT_EQ(count(targets(site), never), 0) << never;
+}
+
+}  // namespace
+}  // namespace wd
