@@ -385,7 +385,8 @@ void MainWindow::build_page_options() {
     *r.box = b;
     limit_y += 30;
   }
-  Checkbox_robots_ = add_check("Checkbox_robots", "Keep to robots.txt", 100, y + 64, 250, p);
+  // Under the limits of requests in flight, beside the delay it goes with.
+  Checkbox_robots_ = add_check("Checkbox_robots", "Keep to robots.txt", 440, limit_y, 160, p);
   Checkbox_robots_->setToolTip(
       QStringLiteral("With today's web, each site's robots.txt is read once per run and the "
                      "links it disallows are skipped. Clear it for your own sites."));

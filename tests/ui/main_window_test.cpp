@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
@@ -63,6 +64,7 @@ class MainWindowTest : public QObject {
   void every_control_has_its_name_text_and_tooltip();
   void start_up_shows_the_first_page_and_ready();
   void show_page_shows_exactly_one_page();
+  void every_control_of_a_page_shows_whole();
   void or_and_keep_one_checked();
   void a_text_search_term_switches_text_search();
   void a_multisearch_text_shows_multi();
@@ -335,7 +337,8 @@ void MainWindowTest::show_page_shows_exactly_one_page() {
       {"List1", "List2", "textbox_prio_new", "Commandbutton_prio_new", "Commandbutton_notto_del"},
       {"Textbox_maxhits", "label_maxhits", "textbox_maxhost", "textbox_maxhost_prio",
        "Textbox_lengte", "Textbox_proxyserver", "Textbox_proxyport", "Checkbox_follow",
-       "Checkbox_check", "Checkbox_stayhost", "Checkbox_clear", "Checkbox_web", "Checkbox_chkext"},
+       "Checkbox_check", "Checkbox_stayhost", "Checkbox_clear", "Checkbox_web", "Checkbox_chkext",
+       "Checkbox_robots", "Textbox_delay", "Spinbox_perhost", "Spinbox_inflight"},
       {"label_export", "Checkbox_export_title", "Checkbox_auto"},
       {"sourceview", "sourceview2", "textbox_pages", "textbox_links", "Textbox_skipped",
        "label_pages"},
@@ -355,6 +358,40 @@ void MainWindowTest::show_page_shows_exactly_one_page() {
   window_->changed(Part::page_buffers, false);
   tabs->setCurrentIndex(4);
   QTRY_COMPARE(get<QPlainTextEdit>("sourceview")->toPlainText(), QStringLiteral("<a href=x>"));
+}
+
+// A control placed below the frame or over its neighbour is cut off or hidden on screen: each
+// control of a page lies inside the pages, on no other, its caption in its width.
+void MainWindowTest::every_control_of_a_page_shows_whole() {
+  make_window();
+  auto* tabs = get<QTabWidget>("MultiPage1");
+  const QRect frame = tabs->geometry();
+  const QList<QWidget*> all = window_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  std::vector<QSet<QWidget*>> shown(static_cast<size_t>(tabs->count()));
+  for (int p = 0; p < tabs->count(); ++p) {
+    tabs->setCurrentIndex(p);
+    for (QWidget* w : all)
+      if (w != tabs && w->isVisible()) shown[static_cast<size_t>(p)].insert(w);
+  }
+  QSet<QWidget*> everywhere = shown[0];
+  for (const auto& page : shown) everywhere &= page;
+  for (int p = 0; p < tabs->count(); ++p) {
+    // A page's own controls, and those of every page that lie over the pages.
+    std::vector<QWidget*> on_page;
+    for (QWidget* w : shown[static_cast<size_t>(p)])
+      if (!everywhere.contains(w) || w->geometry().intersects(frame)) on_page.push_back(w);
+    QVERIFY(on_page.size() > 2);
+    for (size_t i = 0; i < on_page.size(); ++i) {
+      const QByteArray name = on_page[i]->objectName().toUtf8();
+      QVERIFY2(frame.contains(on_page[i]->geometry()), name.constData());
+      for (size_t j = i + 1; j < on_page.size(); ++j) {
+        const QByteArray pair = name + " on " + on_page[j]->objectName().toUtf8();
+        QVERIFY2(!on_page[i]->geometry().intersects(on_page[j]->geometry()), pair.constData());
+      }
+      if (auto* c = qobject_cast<QCheckBox*>(on_page[i]))
+        QVERIFY2(c->sizeHint().width() <= c->width(), name.constData());
+    }
+  }
 }
 
 void MainWindowTest::or_and_keep_one_checked() {
