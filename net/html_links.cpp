@@ -3,8 +3,10 @@
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include "core/text.h"
 
@@ -14,6 +16,8 @@ namespace {
 
 // The longest end of a chunk kept back for the next one: "</script" and what follows its name.
 constexpr size_t kHeldTail = 16;
+// The body goes to the parser in blocks of this size (the last one shorter).
+constexpr size_t kBlock = 4096;
 
 // The attribute of each element that names its link.
 const char* link_attribute(const std::string& element) {
@@ -82,17 +86,21 @@ void HtmlLinks::feed(const std::string& chunk) {
   if (finished_ || !parser_->ctxt || chunk.empty()) return;
   result_.bytes += chunk.size();
   held_ += chunk;
-  // The push parser of libxml2 2.9 loses its place when the name of an end tag ("</script")
-  // is cut between two chunks: the end of the text from a last "<" that no ">" follows yet
-  // waits for the next chunk, as long as it is short enough to be such a name.
-  size_t give = held_.size();
-  const size_t lt = held_.rfind('<');
-  if (lt != std::string::npos && held_.size() - lt <= kHeldTail &&
-      held_.find('>', lt) == std::string::npos)
-    give = lt;
-  if (give == 0) return;
-  htmlParseChunk(parser_->ctxt, held_.data(), static_cast<int>(give), 0);
-  held_.erase(0, give);
+  // The parser is given the body in blocks cut where the body's own bytes say, never where a
+  // chunk of the network happened to end: what it finds is a function of the page alone.
+  while (held_.size() >= kBlock) {
+    // The push parser of libxml2 2.9 loses its place when the name of an end tag ("</script")
+    // is cut between two blocks: a last "<" of the block that no ">" follows in it, near
+    // enough to its end to be such a name, begins the next block instead.
+    size_t give = kBlock;
+    const std::string_view block(held_.data(), kBlock);
+    const size_t lt = block.rfind('<');
+    if (lt != std::string_view::npos && kBlock - lt <= kHeldTail &&
+        block.find('>', lt) == std::string_view::npos)
+      give = lt;
+    htmlParseChunk(parser_->ctxt, held_.data(), static_cast<int>(give), 0);
+    held_.erase(0, give);
+  }
 }
 
 void HtmlLinks::finish() {
@@ -101,6 +109,11 @@ void HtmlLinks::finish() {
   if (!parser_->ctxt) return;
   htmlParseChunk(parser_->ctxt, held_.data(), static_cast<int>(held_.size()), 1);
   held_.clear();
+}
+
+size_t HtmlLinks::parsed() const {
+  const long at = xmlByteConsumed(parser_->ctxt);
+  return at < 0 ? 0 : std::min(static_cast<size_t>(at), result_.bytes);
 }
 
 void HtmlLinks::element(const char* name, const char** attributes) {
@@ -117,8 +130,7 @@ void HtmlLinks::element(const char* name, const char** attributes) {
       base_seen_ = true;
       return;
     }
-    if (value.size() <= kLongestPageLink)
-      result_.links.push_back({std::move(value), result_.bytes});
+    if (value.size() <= kLongestPageLink) result_.links.push_back({std::move(value), parsed()});
     return;  // the first of a name counts, as in a browser
   }
 }

@@ -15,7 +15,7 @@ inline constexpr size_t kLongestPageLink = 4096;
 
 struct PageLink {
   std::string value;  // as the attribute holds it, its references decoded
-  size_t offset = 0;  // about where in the body it stood (bytes fed before it was found)
+  size_t offset = 0;  // about where in the body it stood (bytes the parser had read then)
 };
 
 // What a page's links are, once read.
@@ -45,7 +45,10 @@ class HtmlLinks {
  private:
   struct Parser;
   std::unique_ptr<Parser> parser_;
-  std::string held_;  // the end of the last chunk, given to the parser with the next one
+  // Where the parser stands in the body: its bytes read so far.
+  size_t parsed() const;
+
+  std::string held_;  // what the parser has not been given yet
   PageLinks result_;
   bool base_seen_ = false;
   bool finished_ = false;

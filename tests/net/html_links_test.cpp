@@ -114,6 +114,42 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
+// The network cuts a body where it likes, differently run after run; the links must not follow
+// the cuts. A quote that never closes once made the last link end where the last chunk began.
+TEST(HtmlLinks, TheLinksDoNotDependOnWhereTheChunksEnd) {
+  std::string long_page;
+  for (int k = 0; k < 400; ++k)
+    long_page += "<p>text " + std::to_string(k) + " <a href=\"p" + std::to_string(k) +
+                 ".htm\">p</a><script>x=\"<a href=no.htm>\"</script>\n";
+  const std::string pages[] = {
+      "<A!HrEf = \"&#104\xBD\x8BtN:HHHHHHHHHHHHHHA\tHrEf = \"&#104\xBD"
+      "4\xBD\x8BtN:HHHHHHHHHHHHHHA\tHr>ubody</a>",
+      long_page + "<a href=\"open.htm>tail text",
+      long_page + "<a href=last.htm>",
+  };
+  for (const std::string& page : pages) {
+    const PageLinks whole = html_links_of(page);
+    ASSERT_FALSE(whole.links.empty());
+    for (size_t n :
+         {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{256}, size_t{4095}, size_t{5000}}) {
+      const PageLinks r = in_chunks(page, n);
+      EXPECT_EQ(values(r), values(whole)) << "chunks of " << n;
+      ASSERT_EQ(r.links.size(), whole.links.size());
+      for (size_t i = 0; i < r.links.size(); ++i)
+        EXPECT_EQ(r.links[i].offset, whole.links[i].offset) << "chunks of " << n;
+    }
+    // Chunks of uneven lengths, each as long as its first byte says (as the fuzz target cuts).
+    HtmlLinks uneven;
+    for (size_t at = 0; at < page.size();) {
+      const size_t n = 1 + static_cast<unsigned char>(page[at]) % 65;
+      uneven.feed(page.substr(at, n));
+      at += n;
+    }
+    uneven.finish();
+    EXPECT_EQ(values(uneven.result()), values(whole)) << "uneven chunks";
+  }
+}
+
 TEST(HtmlLinks, AnAddressBeyondTheLongestIsLeftOut) {
   const PageLinks r =
       html_links_of("<a href=\"/" + std::string(kLongestPageLink, 'x') + "\"><a href=short.htm>");
