@@ -3,12 +3,8 @@
 // a real nginx on loopback (TLS, HTTP/2, names on one port, a redirecting port 80, gzip, a page
 // over 1 MB, another authority's certificate), and Break while connecting or while the server
 // is silent.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -16,6 +12,7 @@
 #include <vector>
 
 #include "cli_process.h"
+#include "support/filtered_port.h"
 #include "support/http_server.h"
 #include "support/test_ca.h"
 #include "support/web_sites.h"
@@ -202,37 +199,6 @@ TEST_F(WebCliSites, TheEnvironmentNamesTheCaFileWhenTheLineDoesNot) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(has(r.out, "{\"url\": \"https://b.test/two.htm\"")) << r.out;
 }
-
-// A listener whose queue is full: a connection to it waits, as to a filtered port.
-class FilteredPort {
- public:
-  FilteredPort() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    socklen_t len = sizeof(a);
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    listen(fd_, 0);
-    port_ = ntohs(a.sin_port);
-    for (int i = 0; i < 3; ++i) {
-      int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      connect(c, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-      fillers_.push_back(c);
-    }
-  }
-  ~FilteredPort() {
-    for (int c : fillers_) ::close(c);
-    ::close(fd_);
-  }
-  int port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-  std::vector<int> fillers_;
-};
 
 TEST(WebCli, BreakEndsTheWaitForAConnectionOrASilentServer) {
   FilteredPort filtered;

@@ -4,11 +4,7 @@
 // switch off nothing of it is used.
 #include "net/web_fetch.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -20,6 +16,7 @@
 #include "net/posix_socket.h"
 #include "report/collector.h"
 #include "support/fakes.h"
+#include "support/filtered_port.h"
 #include "support/http_server.h"
 #include "web/curl_transport.h"
 
@@ -27,6 +24,7 @@ namespace wd {
 namespace {
 
 using std::chrono::steady_clock;
+using test::FilteredPort;
 using test::HttpServer;
 using test::Response;
 
@@ -41,37 +39,6 @@ Response answer(const std::string& status, const std::string& body,
 long long ms_since(steady_clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - t).count();
 }
-
-// A listener whose queue is full: a connection to it can only wait, as to a filtered port.
-class FilteredPort {
- public:
-  FilteredPort() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    socklen_t len = sizeof(a);
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    listen(fd_, 0);
-    port_ = ntohs(a.sin_port);
-    for (int i = 0; i < 3; ++i) {
-      int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      connect(c, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-      fillers_.push_back(c);
-    }
-  }
-  ~FilteredPort() {
-    for (int c : fillers_) ::close(c);
-    ::close(fd_);
-  }
-  int port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-  std::vector<int> fillers_;
-};
 
 class WebFetch : public ::testing::Test {
  protected:
