@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/text.h"
+#include "net/web_address.h"
 
 namespace wd {
 
@@ -179,14 +180,8 @@ std::string robots_path(const std::string& url) {
 }
 
 std::string robots_url(const std::string& url) {
-  const size_t sep = url.find("://");
-  if (sep == std::string::npos) return {};
-  const std::string scheme = lcase(url.substr(0, sep));
-  if (scheme != "http" && scheme != "https") return {};
-  std::string authority = url.substr(sep + 3);
-  authority = authority.substr(0, authority.find_first_of("/?#"));
-  const size_t at = authority.rfind('@');
-  if (at != std::string::npos) authority.erase(0, at + 1);
+  std::string scheme;
+  const std::string authority = web_authority(url, &scheme);
   if (authority.empty()) return {};
   return scheme + "://" + lcase(authority) + "/robots.txt";
 }

@@ -123,6 +123,20 @@ std::string attribute_value(const std::string& text) {
 
 }  // namespace
 
+std::string web_authority(const std::string& url, std::string* scheme) {
+  if (scheme) scheme->clear();
+  const size_t sep = url.find("://");
+  if (sep == std::string::npos) return {};
+  const std::string name = lcase(url.substr(0, sep));
+  if (name != "http" && name != "https") return {};
+  if (scheme) *scheme = name;
+  std::string authority = url.substr(sep + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  const size_t at = authority.rfind('@');
+  if (at != std::string::npos) authority.erase(0, at + 1);
+  return authority;
+}
+
 std::string decode_references(const std::string& text) {
   static const struct {
     std::string_view name;

@@ -8,6 +8,10 @@
 
 namespace wd {
 
+// The authority of an http or https address as written ("host:port", "[::1]:8080"), a user
+// part dropped, and its scheme in small letters into scheme; both empty for any other address.
+std::string web_authority(const std::string& url, std::string* scheme = nullptr);
+
 // The character references of an attribute value decoded: &amp; &lt; &gt; &quot; &apos; &nbsp;
 // and the numeric ones (&#38; &#x26;); any other "&" stays as it is.
 std::string decode_references(const std::string& text);

@@ -70,14 +70,9 @@ class WebBody : public ByteStream {
 }  // namespace
 
 std::string web_host_port(const std::string& url) {
-  const size_t sep = url.find("://");
-  if (sep == std::string::npos) return {};
-  const std::string scheme = lcase(url.substr(0, sep));
-  if (scheme != "http" && scheme != "https") return {};
-  std::string authority = url.substr(sep + 3);
-  authority = authority.substr(0, authority.find_first_of("/?#"));
-  const size_t at = authority.rfind('@');
-  if (at != std::string::npos) authority.erase(0, at + 1);
+  std::string scheme;
+  const std::string authority = web_authority(url, &scheme);
+  if (scheme.empty()) return {};
   std::string host, port;
   if (!authority.empty() && authority[0] == '[') {
     const size_t close = authority.find(']');

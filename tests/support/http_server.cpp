@@ -13,6 +13,13 @@
 
 namespace wd::test {
 
+Response answer(const std::string& status, const std::string& body, const std::string& headers) {
+  Response r;
+  r.bytes = "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
+            "\r\nConnection: close\r\n" + headers + "\r\n" + body;
+  return r;
+}
+
 namespace {
 
 constexpr int kSliceMs = 20;

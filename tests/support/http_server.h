@@ -46,6 +46,11 @@ struct Response {
   }
 };
 
+// A whole HTTP/1.1 answer: the status line ("200 OK"), Content-Length, Connection: close, the
+// extra header lines (each ending in CRLF), a blank line and the body.
+Response answer(const std::string& status, const std::string& body,
+                const std::string& headers = "");
+
 class HttpServer {
  public:
   HttpServer();  // listens on a free port of 127.0.0.1 at once

@@ -16,21 +16,9 @@
 namespace wd {
 namespace {
 
+using test::answer;
 using test::HttpServer;
 using test::Response;
-
-std::string http_answer(const std::string& status, const std::string& headers,
-                        const std::string& body) {
-  return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
-         "\r\nConnection: close\r\n" + headers + "\r\n" + body;
-}
-
-Response answer(const std::string& status, const std::string& body,
-                const std::string& headers = "") {
-  Response r;
-  r.bytes = http_answer(status, headers, body);
-  return r;
-}
 
 // A page of 1634 bytes and its gzip form.
 const std::string kPlain = "<html><a href=\"a.htm\">A</a>" + [] {

@@ -33,17 +33,10 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 using std::chrono::steady_clock;
+using test::answer;
 using test::HttpServer;
 using test::Response;
 using test::texts;
-
-Response answer(const std::string& status, const std::string& body,
-                const std::string& headers = "") {
-  Response r;
-  r.bytes = "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
-            "\r\nConnection: close\r\n" + headers + "\r\n" + body;
-  return r;
-}
 
 // The targets of the requests a server read, in order.
 std::vector<std::string> targets(const HttpServer& server) {

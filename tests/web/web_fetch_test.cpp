@@ -24,17 +24,10 @@ namespace wd {
 namespace {
 
 using std::chrono::steady_clock;
+using test::answer;
 using test::FilteredPort;
 using test::HttpServer;
 using test::Response;
-
-Response answer(const std::string& status, const std::string& body,
-                const std::string& headers = "") {
-  Response r;
-  r.bytes = "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
-            "\r\nConnection: close\r\n" + headers + "\r\n" + body;
-  return r;
-}
 
 long long ms_since(steady_clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - t).count();
