@@ -99,6 +99,7 @@ class DuplicateIndex {
 };
 
 struct WebPoliteness;
+struct PageLinks;
 
 struct Session {
   Session();
@@ -323,10 +324,9 @@ struct Session {
   // The links of the page last fetched in today's web, as its HTML tokenizer found them while
   // the body arrived: each value with about where it stood in the body. They are the page's
   // links while current_url is page_links_url and the page buffer has the length it had then.
-  std::vector<std::pair<std::string, size_t>> page_links;
+  std::shared_ptr<const PageLinks> page_links;
   std::string page_links_url;
   size_t page_links_buffer = 0;
-  size_t page_links_body = 0;  // the body's length
   // The <base href> of the page last fetched (empty: the page's own address is the base).
   std::string page_base;
   // Transfers running now, in all and by "host:port", whoever started them (fase 2, the checks).

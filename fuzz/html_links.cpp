@@ -15,7 +15,8 @@ namespace {
 
 std::string joined(const wd::PageLinks& links) {
   std::string out = "base " + links.base + "\n";
-  for (const wd::PageLink& l : links.links) out += l.value + "\n";
+  for (size_t i = 0; i < links.size(); ++i)
+    ((out += links.value(i)) += " @") += std::to_string(links.offset(i)) + "\n";
   return out;
 }
 

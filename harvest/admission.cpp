@@ -270,7 +270,7 @@ void admit_address(Session& s, std::string address, bool page_link) {
 
 }  // namespace
 
-std::vector<std::string> links_to_check(Session& s, const std::vector<std::string>& link_texts,
+std::vector<std::string> links_to_check(Session& s, const std::vector<std::string_view>& link_texts,
                                         bool values) {
   std::vector<std::string> out;
   if (!s.Checkbox_check && !s.Checkbox_text_search) return out;
@@ -279,7 +279,8 @@ std::vector<std::string> links_to_check(Session& s, const std::vector<std::strin
   int new_hosts = 0;
   std::unordered_set<std::string> exact_seen, prefix_seen;  // the links foreseen admitted
   const int32_t L = std::max<int32_t>(compare_length(s), 0);
-  for (const std::string& text : link_texts) {
+  for (const std::string_view view : link_texts) {
+    const std::string text(view);
     std::string address = values ? resolve_web_value(s, text) : resolve_link(s, text);
     if (s.web_mode && address.empty()) continue;
     std::string protocol, host, pad;
@@ -337,7 +338,7 @@ std::vector<std::string> links_to_check(Session& s, const std::vector<std::strin
   return out;
 }
 
-void admit_page_links(Session& s, const std::vector<std::string>& link_texts, bool values) {
+void admit_page_links(Session& s, const std::vector<std::string_view>& link_texts, bool values) {
   std::optional<WebFlight> flight;
   WebFlight* const outer = s.web_checks;
   if (s.web_mode && s.web) {
@@ -345,9 +346,9 @@ void admit_page_links(Session& s, const std::vector<std::string>& link_texts, bo
     for (const std::string& address : links_to_check(s, link_texts, values)) flight->add(address);
     s.web_checks = &*flight;
   }
-  for (const std::string& text : link_texts) {
+  for (const std::string_view text : link_texts) {
     if (values)
-      admit_page_link(s, text);
+      admit_page_link(s, std::string(text));
     else
       admit_link(s, text);
     if (s.break_requested) break;

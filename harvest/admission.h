@@ -30,12 +30,13 @@ bool host_is_numeric(const std::string& host);
 // nothing.
 // values: the texts are the values of link attributes as the page's HTML tokenizer gave them
 // (admit_page_link), not the texts that follow a link pattern (admit_link).
-std::vector<std::string> links_to_check(Session& s, const std::vector<std::string>& link_texts,
+std::vector<std::string> links_to_check(Session& s, const std::vector<std::string_view>& link_texts,
                                         bool values = false);
 
 // Admits a page's link texts in order. In today's web the checks the admission will make are
 // started together first, so their waits overlap; each admission then takes its check's answer
 // in turn, and the tables come out as with one check after the other.
-void admit_page_links(Session& s, const std::vector<std::string>& link_texts, bool values = false);
+void admit_page_links(Session& s, const std::vector<std::string_view>& link_texts,
+                      bool values = false);
 
 }  // namespace wd

@@ -1,12 +1,15 @@
 #include "harvest/page_scanner.h"
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/status.h"
 #include "core/text.h"
 #include "harvest/admission.h"
+#include "net/html_links.h"
 
 namespace wd {
 
@@ -20,29 +23,31 @@ constexpr size_t kKb = 1024;
 // Today's web: the links the page's HTML tokenizer found are the page's links, while the page
 // buffer still holds that page.
 bool tokenized(const Session& s) {
-  return s.web_mode && !s.page_links_url.empty() && s.page_links_url == s.current_url &&
-         s.page_links_buffer == s.sourceview.size();
+  return s.web_mode && s.page_links && !s.page_links_url.empty() &&
+         s.page_links_url == s.current_url && s.page_links_buffer == s.sourceview.size();
 }
 
 // The tokenizer's links, each through the admission, after the same status lines (by where each
 // link stood in the body), a yield before each.
 void scan_tokenized(Session& s) {
-  const size_t L = s.page_links_body;
+  // Held here: a command run from a yield may fetch another page, and the session's links with it.
+  const std::shared_ptr<const PageLinks> links = s.page_links;
+  const size_t L = links->bytes;
   s.ProgressBar1.set_max(static_cast<double>(L / kYieldEvery));
   s.show(Part::progress);
   const std::string T = std::to_string(L / kKb);
-  // A copy: a command run from a yield may fetch another page.
-  const std::vector<std::pair<std::string, size_t>> links = s.page_links;
   // The links are gone through first and then admitted together, so that the checks of the
   // admission can be in flight at once.
-  std::vector<std::string> values;
-  for (const auto& [value, at] : links) {
+  std::vector<std::string_view> values;
+  values.reserve(links->size());
+  for (size_t i = 0; i < links->size(); ++i) {
+    const size_t at = links->offset(i);
     status(s, "Scanning (" + std::to_string(at / kKb) + "Kb of " + T + "Kb) " + s.current_url);
     s.ProgressBar1.set_value(static_cast<double>(at / kYieldEvery));
     s.show(Part::progress);
     s.yield();
     if (s.break_requested) return;
-    values.push_back(value);
+    values.push_back(links->value(i));
   }
   admit_page_links(s, values, /*values=*/true);
 }
@@ -90,7 +95,8 @@ void scan_page_links(Session& s) {
         admit_link(s, text);
     }
   }
-  if (together && !s.break_requested) admit_page_links(s, found);
+  if (together && !s.break_requested)
+    admit_page_links(s, std::vector<std::string_view>(found.begin(), found.end()));
 
   s.ProgressBar1.set_value(0);
   s.show(Part::progress);

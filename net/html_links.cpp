@@ -111,6 +111,12 @@ void HtmlLinks::finish() {
   held_.clear();
 }
 
+void PageLinks::add(std::string_view value, size_t offset) {
+  // A body is bounded far below 4 GB: the positions fit.
+  text_ += value;
+  links_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(offset)});
+}
+
 size_t HtmlLinks::parsed() const {
   const long at = xmlByteConsumed(parser_->ctxt);
   return at < 0 ? 0 : std::min(static_cast<size_t>(at), result_.bytes);
@@ -130,7 +136,7 @@ void HtmlLinks::element(const char* name, const char** attributes) {
       base_seen_ = true;
       return;
     }
-    if (value.size() <= kLongestPageLink) result_.links.push_back({std::move(value), parsed()});
+    if (value.size() <= kLongestPageLink) result_.add(value, parsed());
     return;  // the first of a name counts, as in a browser
   }
 }

@@ -4,8 +4,10 @@
 // in comments or in the bodies of <script> and <style>. The first <base href> is kept too.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wd {
@@ -13,16 +15,30 @@ namespace wd {
 // A value longer than this is no address a page means to be followed; it is left out.
 inline constexpr size_t kLongestPageLink = 4096;
 
-struct PageLink {
-  std::string value;  // as the attribute holds it, its references decoded
-  size_t offset = 0;  // about where in the body it stood (bytes the parser had read then)
-};
-
-// What a page's links are, once read.
+// What a page's links are, once read: the values one after the other in one text (a long page
+// holds tens of thousands of short values; one string each would cost several times the bytes).
 struct PageLinks {
-  std::vector<PageLink> links;  // in page order
-  std::string base;             // the first <base href>; empty when the page has none
-  size_t bytes = 0;             // the body's length
+  std::string base;  // the first <base href>; empty when the page has none
+  size_t bytes = 0;  // the body's length
+
+  size_t size() const { return links_.size(); }
+  bool empty() const { return links_.empty(); }
+  // The i-th link in page order, as the attribute holds it, its references decoded.
+  std::string_view value(size_t i) const {
+    const uint32_t begin = i == 0 ? 0 : links_[i - 1].end;
+    return std::string_view(text_).substr(begin, links_[i].end - begin);
+  }
+  // About where in the body the i-th link stood (bytes the parser had read then).
+  size_t offset(size_t i) const { return links_[i].offset; }
+  void add(std::string_view value, size_t offset);
+
+ private:
+  struct Link {
+    uint32_t end;  // where its value ends in text_
+    uint32_t offset;
+  };
+  std::string text_;
+  std::vector<Link> links_;
 };
 
 class HtmlLinks {

@@ -208,7 +208,7 @@ void page_is(Session& s, const std::string& url) {
 // The page's links are forgotten until a body is read.
 void forget_page_links(Session& s) {
   s.page_base.clear();
-  s.page_links.clear();
+  s.page_links.reset();
   s.page_links_url.clear();
 }
 
@@ -220,12 +220,11 @@ void read_page_and_links(Session& s, ByteStream& body, const std::string& url,
   HtmlLinks tokenizer;
   read_page(s, body, url, deadline, [&](const std::string& chunk) { tokenizer.feed(chunk); });
   tokenizer.finish();
-  PageLinks links = tokenizer.take();
-  s.page_base = links.base;
-  for (PageLink& l : links.links) s.page_links.emplace_back(std::move(l.value), l.offset);
+  auto links = std::make_shared<const PageLinks>(tokenizer.take());
+  s.page_base = links->base;
+  s.page_links = std::move(links);
   s.page_links_url = s.current_url;
   s.page_links_buffer = s.sourceview.size();
-  s.page_links_body = links.bytes;
 }
 
 // Reads the answer of t (its head in) into the page buffer, as the page of url.

@@ -19,7 +19,7 @@ struct HtmlCase {
 
 std::vector<std::string> values(const PageLinks& r) {
   std::vector<std::string> out;
-  for (const PageLink& l : r.links) out.push_back(l.value);
+  for (size_t i = 0; i < r.size(); ++i) out.emplace_back(r.value(i));
   return out;
 }
 
@@ -129,14 +129,14 @@ TEST(HtmlLinks, TheLinksDoNotDependOnWhereTheChunksEnd) {
   };
   for (const std::string& page : pages) {
     const PageLinks whole = html_links_of(page);
-    ASSERT_FALSE(whole.links.empty());
+    ASSERT_FALSE(whole.empty());
     for (size_t n :
          {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{256}, size_t{4095}, size_t{5000}}) {
       const PageLinks r = in_chunks(page, n);
       EXPECT_EQ(values(r), values(whole)) << "chunks of " << n;
-      ASSERT_EQ(r.links.size(), whole.links.size());
-      for (size_t i = 0; i < r.links.size(); ++i)
-        EXPECT_EQ(r.links[i].offset, whole.links[i].offset) << "chunks of " << n;
+      ASSERT_EQ(r.size(), whole.size());
+      for (size_t i = 0; i < r.size(); ++i)
+        EXPECT_EQ(r.offset(i), whole.offset(i)) << "chunks of " << n;
     }
     // Chunks of uneven lengths, each as long as its first byte says (as the fuzz target cuts).
     HtmlLinks uneven;
@@ -160,9 +160,9 @@ TEST(HtmlLinks, EachLinkKnowsAboutWhereItStood) {
   const std::string page =
       std::string(1000, ' ') + "<a href=a.htm>" + std::string(3000, ' ') + "<a href=b.htm>";
   const PageLinks r = in_chunks(page, 256);
-  ASSERT_EQ(r.links.size(), 2u);
-  EXPECT_LE(r.links[0].offset, 1300u);
-  EXPECT_GE(r.links[1].offset, 4000u);
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_LE(r.offset(0), 1300u);
+  EXPECT_GE(r.offset(1), 4000u);
 }
 
 }  // namespace
