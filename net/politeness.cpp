@@ -73,7 +73,10 @@ WebGate web_gate(Session& s, const std::string& url) {
   auto host = p.hosts.find(host_key(url));
   if (host != p.hosts.end()) {
     const PoliteHost& h = host->second;
-    if (h.requested) gate.at = h.last_request + host_gap(s, url);
+    // Without a gap a host is free at once: the requests of one pass over a flight start
+    // together, not one a pass.
+    const milliseconds gap = host_gap(s, url);
+    if (h.requested && gap > gap.zero()) gate.at = h.last_request + gap;
     gate.at = std::max(gate.at, h.held_until);
   }
   return gate;

@@ -305,6 +305,21 @@ TEST_F(Politeness, InFlightTooAHostKeepsItsGapAndItsHold) {
   EXPECT_GE(clock - held, seconds(4));
 }
 
+// Without a delay a host keeps no gap: the fetches of a flight to one host start in one pass, up
+// to the limit per host, not one a pass with a wait slice between.
+TEST_F(Politeness, WithoutADelayTheFetchesOfAHostStartTogether) {
+  HttpServer site;
+  site.set_default(answer("200 OK", "x"));
+  route("site.test", site);
+  install();
+  web_run_begins(s);
+  WebFlight flight(s);
+  for (const char* p : {"/a", "/b", "/c", "/d"}) flight.add(std::string("http://site.test") + p);
+  flight.drive();
+  EXPECT_EQ(s.web_running, 4);
+  EXPECT_EQ(count_status("Waiting "), 0);
+}
+
 TEST_F(Politeness, RetryAfterAsADateAndAHoldOfTheWholeHost) {
   HttpServer site;
   char date[64];
