@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,10 @@ TEST(ReadItems, AnItemWithoutEndIsNotGatheredPastTheCapacity) {
     ::setrlimit(RLIMIT_AS, &limit);
     std::string out;
     const bool read = read_items(path, out, 1 << 16);
+    // The child ends without destructors: the folder it made (it runs the test anew) goes here,
+    // or every run would leave a 4 GB file behind.
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(path).parent_path(), ec);
     std::_Exit(read && out.empty() ? 0 : 1);
   };
   EXPECT_EXIT(read_with_little_room(), ::testing::ExitedWithCode(0), "");
