@@ -38,11 +38,13 @@ std::string big_page() {
 }
 
 // One run of wendrel-cli; gives its peak resident size in KiB, or -1.
-long peak_kib(const std::string& cli, const std::string& route, const std::string& url, bool web) {
+long peak_kib(const std::string& cli, const std::string& route, const std::string& url, bool web,
+              bool skipped) {
   TempDir home;
   fs::create_directories(home.path() + "/work");
   std::vector<std::string> args = {cli};
   if (web) args.push_back("--web");
+  if (!skipped) args.push_back("--no-show-skipped");
   for (const char* a : {"--no-follow", "--no-export", "--no-auto-export", "--quiet", "open"})
     args.push_back(a);
   args.push_back(url);
@@ -72,10 +74,11 @@ long peak_kib(const std::string& cli, const std::string& route, const std::strin
   return ru.ru_maxrss;
 }
 
-long best_of(const std::string& cli, const std::string& route, const std::string& url, bool web) {
+long best_of(const std::string& cli, const std::string& route, const std::string& url, bool web,
+             bool skipped) {
   long best = -1;
   for (int i = 0; i < kRounds; ++i) {
-    const long k = peak_kib(cli, route, url, web);
+    const long k = peak_kib(cli, route, url, web, skipped);
     if (k > 0 && (best < 0 || k < best)) best = k;
   }
   return best;
@@ -108,23 +111,30 @@ int main(int, char** argv) {
   const std::string big = std::string("http://") + kHost + "/big.htm";
   const std::string small = std::string("http://") + kHost + "/small.htm";
 
-  long peak[2][2];  // [web][big]
-  for (int w = 0; w < 2; ++w) {
-    peak[w][0] = best_of(cli, route, small, w == 1);
-    peak[w][1] = best_of(cli, route, big, w == 1);
+  // With "Show skipped" on, as by default, and off: the specified mode takes the links of the
+  // first 5,000 tags only, today's web every link of the page read, and the page's 58,000 links
+  // to 50 pages put a row for each repeated one into the skipped table.
+  for (const bool skipped : {true, false}) {
+    long peak[2][2];  // [web][big]
+    for (int w = 0; w < 2; ++w) {
+      peak[w][0] = best_of(cli, route, small, w == 1, skipped);
+      peak[w][1] = best_of(cli, route, big, w == 1, skipped);
+    }
+    std::printf(
+        "web_memory: a page of %zu bytes (read to the fetch's 10001 reads), Show skipped %s\n",
+        page.size(), skipped ? "on" : "off");
+    const char* names[] = {"specified mode", "--web"};
+    for (int w = 0; w < 2; ++w)
+      std::printf("%-15s peak RSS: small page %ld KiB, 3 MB page %ld KiB, the page costs %ld KiB\n",
+                  names[w], peak[w][0], peak[w][1], peak[w][1] - peak[w][0]);
+    const long cost_plain = peak[0][1] - peak[0][0];
+    const long cost_web = peak[1][1] - peak[1][0];
+    std::printf(
+        "ratio web/specified of what the page costs: %.2f (aim: at most 1)\n",
+        cost_plain > 0 ? static_cast<double>(cost_web) / static_cast<double>(cost_plain) : 0.0);
+    std::printf(
+        "ratio web/specified peak RSS of the 3 MB page: %.2f\n",
+        peak[0][1] > 0 ? static_cast<double>(peak[1][1]) / static_cast<double>(peak[0][1]) : 0.0);
   }
-  std::printf("web_memory: a page of %zu bytes (read to the fetch's 10001 reads)\n", page.size());
-  const char* names[] = {"specified mode", "--web"};
-  for (int w = 0; w < 2; ++w)
-    std::printf("%-15s peak RSS: small page %ld KiB, 3 MB page %ld KiB, the page costs %ld KiB\n",
-                names[w], peak[w][0], peak[w][1], peak[w][1] - peak[w][0]);
-  const long cost_plain = peak[0][1] - peak[0][0];
-  const long cost_web = peak[1][1] - peak[1][0];
-  std::printf(
-      "ratio web/specified of what the page costs: %.2f (aim: at most 1)\n",
-      cost_plain > 0 ? static_cast<double>(cost_web) / static_cast<double>(cost_plain) : 0.0);
-  std::printf(
-      "ratio web/specified peak RSS of the 3 MB page: %.2f\n",
-      peak[0][1] > 0 ? static_cast<double>(peak[1][1]) / static_cast<double>(peak[0][1]) : 0.0);
   return 0;
 }
