@@ -270,10 +270,14 @@ void admit_address(Session& s, std::string address, bool page_link) {
 
 }  // namespace
 
-std::vector<std::string> links_to_check(Session& s, const std::vector<std::string_view>& link_texts,
-                                        bool values) {
+namespace {
+
+// The addresses of link_texts that the admission would admit (robots.txt aside), in page order,
+// were every check before them to find its link good. Changes nothing.
+std::vector<std::string> foreseen_admitted(Session& s,
+                                           const std::vector<std::string_view>& link_texts,
+                                           bool values) {
   std::vector<std::string> out;
-  if (!s.Checkbox_check && !s.Checkbox_text_search) return out;
   keep_host_index(s);
   std::unordered_map<std::string, ForeseenHost> hosts;
   int new_hosts = 0;
@@ -329,8 +333,6 @@ std::vector<std::string> links_to_check(Session& s, const std::vector<std::strin
     }
     if (priority ? exact : prefix) admit = false;
     if (!admit) continue;
-    // What robots.txt refuses is never requested, not even ahead.
-    if (robots_verdict(s, address) != RobotsVerdict::allowed) continue;
     out.push_back(address);
     exact_seen.insert(lcase(address));
     prefix_seen.insert(left(lcase(address), L));
@@ -338,12 +340,61 @@ std::vector<std::string> links_to_check(Session& s, const std::vector<std::strin
   return out;
 }
 
+// Whether a link of the page may lie on a site whose robots.txt this run has not read, by a
+// quick look at the values (a relative one lies on the page's site): only then is the foresight
+// worth its cost to read them ahead. A site missed here is still read before its link is taken.
+bool some_site_unread(Session& s, const std::vector<std::string_view>& texts, bool values) {
+  if (!values || !s.page_base.empty()) return true;
+  bool page_site_seen = false;
+  const std::string scheme = s.current_url.substr(0, s.current_url.find(':'));
+  for (const std::string_view v : texts) {
+    std::string url;
+    if (v.find("://") != std::string_view::npos) {
+      url = std::string(v);
+    } else if (v.starts_with("//")) {
+      url = scheme + ":" + std::string(v);
+    } else {
+      if (page_site_seen) continue;
+      page_site_seen = true;
+      url = s.current_url;
+    }
+    if (!robots_known(s, url)) return true;
+  }
+  return false;
+}
+
+// The addresses of the foreseen ones that the checks will ask for: none without a check, and
+// none that robots.txt refuses (never requested, not even ahead).
+std::vector<std::string> to_check(Session& s, std::vector<std::string> foreseen) {
+  if (!s.Checkbox_check && !s.Checkbox_text_search) return {};
+  std::erase_if(foreseen, [&](const std::string& address) {
+    return robots_verdict(s, address) != RobotsVerdict::allowed;
+  });
+  return foreseen;
+}
+
+}  // namespace
+
+std::vector<std::string> links_to_check(Session& s, const std::vector<std::string_view>& link_texts,
+                                        bool values) {
+  if (!s.Checkbox_check && !s.Checkbox_text_search) return {};
+  return to_check(s, foreseen_admitted(s, link_texts, values));
+}
+
 void admit_page_links(Session& s, const std::vector<std::string_view>& link_texts, bool values) {
   std::optional<WebFlight> flight;
   WebFlight* const outer = s.web_checks;
   if (s.web_mode && s.web) {
+    // The links the rules will admit: their sites' robots.txt are read together first (the
+    // links of a page to many sites wait for one answer, not for one after the other), then
+    // the checks start together.
+    const bool checks = s.Checkbox_check || s.Checkbox_text_search;
+    const bool ahead = s.web_robots && some_site_unread(s, link_texts, values);
+    std::vector<std::string> foreseen;
+    if (checks || ahead) foreseen = foreseen_admitted(s, link_texts, values);
+    if (ahead) read_robots_ahead(s, foreseen);
     flight.emplace(s);
-    for (const std::string& address : links_to_check(s, link_texts, values)) flight->add(address);
+    for (const std::string& address : to_check(s, std::move(foreseen))) flight->add(address);
     s.web_checks = &*flight;
   }
   for (const std::string_view text : link_texts) {

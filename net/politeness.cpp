@@ -1,6 +1,9 @@
 #include "net/politeness.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "core/options.h"
 #include "core/status.h"
@@ -8,6 +11,7 @@
 #include "net/fetch.h"
 #include "net/posix_socket.h"
 #include "net/web_fetch.h"
+#include "net/web_flight.h"
 
 namespace wd {
 
@@ -29,15 +33,41 @@ bool robots_apply(const Session& s, const std::string& url) {
 
 // The body of a robots.txt answer, up to the most that is parsed (and one byte more, so that a
 // longer file is known to be cut).
-std::string read_body(Session& s, WebTransfer& t) {
+std::string read_body(Session& s, ByteStream& body) {
   std::string text, chunk;
   const auto deadline = s.steady_now() + kPageFetchTime;
-  std::unique_ptr<ByteStream> body = web_body(s, t);
-  while (!body->at_end() && text.size() <= kRobotsParsedBytes) {
-    if (body->receive_chunk(chunk, kReceiveChunk) > 0) text += chunk;
+  while (!body.at_end() && text.size() <= kRobotsParsedBytes) {
+    if (body.receive_chunk(chunk, kReceiveChunk) > 0) text += chunk;
     if (s.break_requested || s.steady_now() >= deadline) break;
   }
   return text;
+}
+
+// What the answer to a site's robots.txt says (t null: no answer at all); unread after a Break.
+// Keeps what it learnt, the site's Crawl-delay with it.
+RobotsState learn_robots(Session& s, const std::string& url, const std::string& address,
+                         WebTransfer* t, ByteStream* body) {
+  if (s.break_requested) return RobotsState::unread;
+  PoliteSite site;
+  if (!t || t->status() >= 500) {
+    site.state = t ? RobotsState::server_error : RobotsState::unreachable;
+    status(s, "Skipped for this run: " + host_key(url) + " (no answer for robots.txt)");
+  } else if (t->status() >= 200 && t->status() <= 299 && body) {
+    const std::string text = read_body(s, *body);
+    if (s.break_requested) return RobotsState::unread;
+    site.state = RobotsState::rules;
+    site.rules = parse_robots(text);
+  } else {
+    site.state = RobotsState::allow_all;  // 4xx, or nothing to read: no rules
+  }
+  if (site.rules.crawl_delay_s) {
+    const double ms = std::min(*site.rules.crawl_delay_s * 1000.0,
+                               static_cast<double>(milliseconds(kLongestHold).count()));
+    politeness(s).hosts[host_key(url)].crawl_delay = milliseconds(static_cast<long long>(ms));
+  }
+  // The map may have grown during the request: the entry is found again.
+  politeness(s).sites[address] = site;
+  return site.state;
 }
 
 }  // namespace
@@ -91,27 +121,47 @@ RobotsState read_robots(Session& s, const std::string& url) {
   status(s, "Reading " + address);
   std::string buffer;
   std::unique_ptr<WebTransfer> t = open_web_request(s, address, buffer, false);
-  if (s.break_requested) return RobotsState::unread;
-  PoliteSite site;
-  if (!t || t->status() >= 500) {
-    site.state = t ? RobotsState::server_error : RobotsState::unreachable;
-    status(s, "Skipped for this run: " + host_key(url) + " (no answer for robots.txt)");
-  } else if (t->status() >= 200 && t->status() <= 299) {
-    const std::string text = read_body(s, *t);
-    if (s.break_requested) return RobotsState::unread;
-    site.state = RobotsState::rules;
-    site.rules = parse_robots(text);
-  } else {
-    site.state = RobotsState::allow_all;  // 4xx, or nothing to read: no rules
+  std::unique_ptr<ByteStream> body = t ? web_body(s, *t) : nullptr;
+  return learn_robots(s, url, address, t.get(), body.get());
+}
+
+bool robots_known(Session& s, const std::string& url) {
+  if (!robots_apply(s, url)) return true;
+  const auto& sites = politeness(s).sites;
+  auto it = sites.find(robots_url(url));
+  return it != sites.end() && it->second.state != RobotsState::unread;
+}
+
+void read_robots_ahead(Session& s, const std::vector<std::string>& urls) {
+  if (!s.web_mode || !s.web_robots || !s.web) return;
+  // The sites not read yet, each once, in the order given.
+  std::vector<std::pair<std::string, std::string>> unread;  // an address of the site, robots.txt
+  std::set<std::string> seen;
+  const size_t most = static_cast<size_t>(std::max(1, s.web_in_flight));
+  for (const std::string& url : urls) {
+    if (unread.size() >= most) break;
+    const std::string address = robots_url(url);
+    if (address.empty() || !seen.insert(address).second) continue;
+    auto it = politeness(s).sites.find(address);
+    if (it == politeness(s).sites.end() || it->second.state == RobotsState::unread)
+      unread.emplace_back(url, address);
   }
-  if (site.rules.crawl_delay_s) {
-    const double ms = std::min(*site.rules.crawl_delay_s * 1000.0,
-                               static_cast<double>(milliseconds(kLongestHold).count()));
-    politeness(s).hosts[host_key(url)].crawl_delay = milliseconds(static_cast<long long>(ms));
+  // One alone is read as read_robots reads it.
+  if (unread.size() < 2) return;
+  WebFlight flight(s);
+  std::vector<int> ids;
+  for (const auto& [url, address] : unread) ids.push_back(flight.add(address));
+  for (size_t i = 0; i < unread.size(); ++i) {
+    const auto& [url, address] = unread[i];
+    status(s, "Reading " + address);
+    bool attempted = false;
+    WebTransfer* t = flight.claim(ids[i], attempted);
+    std::unique_ptr<ByteStream> body = t ? flight.body(ids[i]) : nullptr;
+    learn_robots(s, url, address, t, body.get());
+    body.reset();
+    flight.drop(ids[i]);
+    if (s.break_requested) return;
   }
-  // The map may have grown during the request: the entry is found again.
-  politeness(s).sites[address] = site;
-  return site.state;
 }
 
 RobotsVerdict robots_verdict(Session& s, const std::string& url) {

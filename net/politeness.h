@@ -7,6 +7,7 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/session.h"
 #include "net/robots.h"
@@ -64,6 +65,15 @@ WebGate web_gate(Session& s, const std::string& url);
 // Reads the robots.txt of url's site when this run has not (a request through the transport
 // with its attempts, yielding); the site's state after it. A Break leaves it unread.
 RobotsState read_robots(Session& s, const std::string& url);
+
+// Whether robots.txt will be asked nothing for url: it applies not (off, not this mode, no http
+// or https address), or the site's was read in this run.
+bool robots_known(Session& s, const std::string& url);
+
+// Reads at once, in flight, the robots.txt of the sites of urls that this run has not read (at
+// most web_in_flight of them), so that read_robots later waits for none of them; it learns what
+// read_robots would, one site after the other in the order given. Nothing with robots.txt off.
+void read_robots_ahead(Session& s, const std::vector<std::string>& urls);
 
 // Whether robots.txt lets url be requested (read first when needed). Always allowed with the
 // robots option off, with the mode off or no transport, and for any address but http and https.

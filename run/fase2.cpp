@@ -9,6 +9,7 @@
 #include "harvest/admission.h"
 #include "harvest/page_scanner.h"
 #include "net/fetch.h"
+#include "net/politeness.h"
 #include "net/web_fetch.h"
 #include "net/web_flight.h"
 
@@ -122,6 +123,19 @@ bool pick_row(Session& s, std::deque<Picked>& window, Picked& out) {
   return true;
 }
 
+// The text of the picked row, then those of the first unscanned rows of the selected table (up to
+// count in all).
+std::vector<std::string> rows_ahead(const Session& s, const std::string& picked, size_t count) {
+  std::vector<std::string> out = {picked};
+  const ListBox& links = s.listbox_links;
+  for (int k = 0; out.size() < count; ++k) {
+    const int row = links.entries.nth_unscanned(k);
+    if (row < 0) break;
+    out.push_back(links.text(row));
+  }
+  return out;
+}
+
 // Fase 2 with up to web_in_flight rows in flight: the rows are picked as the follower picks
 // them, fetched together, and followed (read, scanned, marked) in the order picked, each as soon
 // as its answer is in; the next row is picked when one has been followed. With one in flight
@@ -139,7 +153,9 @@ void fase2_in_flight(Session& s) {
       Picked p;
       if (!pick_row(s, window, p)) break;
       // robots.txt is asked before a row joins the flight: a row it refuses moves to the
-      // skipped table and another is picked.
+      // skipped table and another is picked. When the row's site is not read yet, the sites of
+      // the unscanned rows after it are read with it, together.
+      if (!web_gate(s, p.text).robots_known) read_robots_ahead(s, rows_ahead(s, p.text, 2 * most));
       if (robots_refuse_row(s, p.row)) continue;
       // A page the check read whole is not fetched again; a local file is read when its turn
       // comes.

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -135,6 +137,58 @@ TEST_F(Politeness, RobotsTxtIsReadOncePerSiteAndRunAndDisallowedLinksAreSkipped)
   // A new run reads it again.
   scan("http://site.test/");
   EXPECT_EQ(count(targets(site), "/robots.txt"), 2);
+}
+
+// Whether server has read a request for target, waiting a little for its thread to read it.
+bool asked_for(const HttpServer& server, const std::string& target) {
+  for (int i = 0; i < 300; ++i) {
+    if (count(targets(server), target) > 0) return true;
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  return false;
+}
+
+// The robots.txt of many sites are read together, not one after the other: with every site
+// silent, each has been asked before the first answers (Break ends the wait). Once for the links
+// of a page to several sites, once for the rows of an engine's results that fase 2 follows.
+TEST_F(Politeness, TheRobotsTxtOfManySitesAreAskedForTogether) {
+  HttpServer page_site;
+  page_site.set_page("/robots.txt", answer("404 Not Found", ""));
+  page_site.set_page("/",
+                     answer("200 OK",
+                            "<a href=http://a.test/x.htm>a</a><a href=http://b.test/x.htm>b</a>"
+                            "<a href=http://c.test/x.htm>c</a>"));
+  std::vector<std::unique_ptr<HttpServer>> silent;
+  for (const char* host : {"a.test", "b.test", "c.test", "d.test", "e.test"}) {
+    silent.push_back(std::make_unique<HttpServer>());
+    silent.back()->set_default(Response::hang());
+    route(host, *silent.back());
+  }
+  route("site.test", page_site);
+  install();
+
+  yield.at[60] = [this] { s.break_requested = true; };
+  scan("http://site.test/");
+  ASSERT_TRUE(s.break_requested);
+  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(asked_for(*silent[i], "/robots.txt")) << i;
+  EXPECT_TRUE(targets(*silent[3]).empty());  // no link of its
+
+  // Result rows of two more sites, followed by fase 2.
+  s.break_requested = false;
+  yield.calls = 0;
+  web_run_begins(s);
+  s.current_url = s.sourceview_origin = "http://engine.test/search?q=x";
+  s.current_host = "engine.test";
+  {
+    const ScanningPage page(s);
+    admit_link(s, "http://d.test/r.htm\"");
+    admit_link(s, "http://e.test/r.htm\"");
+  }
+  s.Checkbox_follow = true;
+  fase2(s);
+  ASSERT_TRUE(s.break_requested);
+  EXPECT_TRUE(asked_for(*silent[3], "/robots.txt"));
+  EXPECT_TRUE(asked_for(*silent[4], "/robots.txt"));
 }
 
 TEST_F(Politeness, AResultPagesLinksAreJudgedWhenFase2ComesToFollowThem) {
