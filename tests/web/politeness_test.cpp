@@ -12,7 +12,6 @@
 #include <ctime>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -139,18 +138,10 @@ TEST_F(Politeness, RobotsTxtIsReadOncePerSiteAndRunAndDisallowedLinksAreSkipped)
   EXPECT_EQ(count(targets(site), "/robots.txt"), 2);
 }
 
-// Whether server has read a request for target, waiting a little for its thread to read it.
-bool asked_for(const HttpServer& server, const std::string& target) {
-  for (int i = 0; i < 300; ++i) {
-    if (count(targets(server), target) > 0) return true;
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-  return false;
-}
-
 // The robots.txt of many sites are read together, not one after the other: with every site
-// silent, each has been asked before the first answers (Break ends the wait). Once for the links
-// of a page to several sites, once for the rows of an engine's results that fase 2 follows.
+// silent, each is asked before any answers (Break ends the wait once all are asked, or after
+// some thousands of slices when they are not). Once for the links of a page to several sites,
+// once for the rows of an engine's results that fase 2 follows.
 TEST_F(Politeness, TheRobotsTxtOfManySitesAreAskedForTogether) {
   HttpServer page_site;
   page_site.set_page("/robots.txt", answer("404 Not Found", ""));
@@ -166,16 +157,25 @@ TEST_F(Politeness, TheRobotsTxtOfManySitesAreAskedForTogether) {
   }
   route("site.test", page_site);
   install();
+  const auto break_once_asked = [this, &silent](size_t from, size_t to) {
+    int slices = 0;
+    s.yield = [this, &silent, from, to, slices]() mutable {
+      bool all = true;
+      for (size_t i = from; i < to; ++i) all = all && !silent[i]->requests().empty();
+      if (all || ++slices > 3000) s.break_requested = true;
+    };
+  };
 
-  yield.at[60] = [this] { s.break_requested = true; };
+  break_once_asked(0, 3);
   scan("http://site.test/");
   ASSERT_TRUE(s.break_requested);
-  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(asked_for(*silent[i], "/robots.txt")) << i;
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(targets(*silent[i]), (std::vector<std::string>{"/robots.txt"})) << i;
   EXPECT_TRUE(targets(*silent[3]).empty());  // no link of its
 
   // Result rows of two more sites, followed by fase 2.
   s.break_requested = false;
-  yield.calls = 0;
+  break_once_asked(3, 5);
   web_run_begins(s);
   s.current_url = s.sourceview_origin = "http://engine.test/search?q=x";
   s.current_host = "engine.test";
@@ -187,8 +187,8 @@ TEST_F(Politeness, TheRobotsTxtOfManySitesAreAskedForTogether) {
   s.Checkbox_follow = true;
   fase2(s);
   ASSERT_TRUE(s.break_requested);
-  EXPECT_TRUE(asked_for(*silent[3], "/robots.txt"));
-  EXPECT_TRUE(asked_for(*silent[4], "/robots.txt"));
+  for (size_t i = 3; i < 5; ++i)
+    EXPECT_EQ(targets(*silent[i]), (std::vector<std::string>{"/robots.txt"})) << i;
 }
 
 TEST_F(Politeness, AResultPagesLinksAreJudgedWhenFase2ComesToFollowThem) {
