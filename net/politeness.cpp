@@ -117,6 +117,8 @@ RobotsState read_robots(Session& s, const std::string& url) {
   if (address.empty()) return RobotsState::allow_all;
   PoliteSite& known = politeness(s).sites[address];
   if (known.state != RobotsState::unread) return known.state;
+  // After a Break nothing more is asked: the run ends.
+  if (s.break_requested) return RobotsState::unread;
 
   status(s, "Reading " + address);
   std::string buffer;
@@ -137,16 +139,15 @@ void read_robots_ahead(Session& s, const std::vector<std::string>& urls) {
   // The sites not read yet, each once, in the order given.
   std::vector<std::pair<std::string, std::string>> unread;  // an address of the site, robots.txt
   std::set<std::string> seen;
-  const size_t most = static_cast<size_t>(std::max(1, s.web_in_flight));
   for (const std::string& url : urls) {
-    if (unread.size() >= most) break;
     const std::string address = robots_url(url);
     if (address.empty() || !seen.insert(address).second) continue;
     auto it = politeness(s).sites.find(address);
     if (it == politeness(s).sites.end() || it->second.state == RobotsState::unread)
       unread.emplace_back(url, address);
   }
-  // One alone is read as read_robots reads it.
+  // One alone is read as read_robots reads it. The flight keeps to the limits of requests in
+  // flight, per host and in all.
   if (unread.size() < 2) return;
   WebFlight flight(s);
   std::vector<int> ids;

@@ -70,9 +70,10 @@ RobotsState read_robots(Session& s, const std::string& url);
 // or https address), or the site's was read in this run.
 bool robots_known(Session& s, const std::string& url);
 
-// Reads at once, in flight, the robots.txt of the sites of urls that this run has not read (at
-// most web_in_flight of them), so that read_robots later waits for none of them; it learns what
-// read_robots would, one site after the other in the order given. Nothing with robots.txt off.
+// Reads together, in flight (within the limits of requests in flight), the robots.txt of the
+// sites of urls that this run has not read, so that read_robots later waits for none of them; it
+// learns what read_robots would, one site after the other in the order given. Nothing with
+// robots.txt off.
 void read_robots_ahead(Session& s, const std::vector<std::string>& urls);
 
 // Whether robots.txt lets url be requested (read first when needed). Always allowed with the

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -166,9 +167,13 @@ TEST_F(Politeness, TheRobotsTxtOfManySitesAreAskedForTogether) {
     };
   };
 
+  // Nothing is asked after the Break: a request sent then would reach its server soon after.
+  const auto after_a_while = [] { std::this_thread::sleep_for(milliseconds(200)); };
+
   break_once_asked(0, 3);
   scan("http://site.test/");
   ASSERT_TRUE(s.break_requested);
+  after_a_while();
   for (size_t i = 0; i < 3; ++i)
     EXPECT_EQ(targets(*silent[i]), (std::vector<std::string>{"/robots.txt"})) << i;
   EXPECT_TRUE(targets(*silent[3]).empty());  // no link of its
@@ -187,6 +192,7 @@ TEST_F(Politeness, TheRobotsTxtOfManySitesAreAskedForTogether) {
   s.Checkbox_follow = true;
   fase2(s);
   ASSERT_TRUE(s.break_requested);
+  after_a_while();
   for (size_t i = 3; i < 5; ++i)
     EXPECT_EQ(targets(*silent[i]), (std::vector<std::string>{"/robots.txt"})) << i;
 }
