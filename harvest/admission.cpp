@@ -268,10 +268,6 @@ void admit_address(Session& s, std::string address, bool page_link) {
   enter_link(s, address, admit, reason, status);
 }
 
-}  // namespace
-
-namespace {
-
 // The addresses of link_texts that the admission would admit (robots.txt aside), in page order,
 // were every check before them to find its link good. Changes nothing.
 std::vector<std::string> foreseen_admitted(Session& s,
