@@ -75,6 +75,14 @@ class Politeness : public ::testing::Test {
     map.add(test::closed_rule());
     s.web = make_curl_transport(map);
   }
+  // Links of an engine's result page, as the result scanner hands them over: admitted without
+  // a request.
+  void admit_results(const std::vector<std::string>& links) {
+    s.current_url = s.sourceview_origin = "http://engine.test/search?q=x";
+    s.current_host = "engine.test";
+    const ScanningPage page(s);
+    for (const std::string& link : links) admit_link(s, link + "\"");
+  }
   // A run's start, the page fetched and its links admitted.
   void scan(const std::string& url) {
     web_run_begins(s);
@@ -182,13 +190,7 @@ TEST_F(Politeness, TheRobotsTxtOfManySitesAreAskedForTogether) {
   s.break_requested = false;
   break_once_asked(3, 5);
   web_run_begins(s);
-  s.current_url = s.sourceview_origin = "http://engine.test/search?q=x";
-  s.current_host = "engine.test";
-  {
-    const ScanningPage page(s);
-    admit_link(s, "http://d.test/r.htm\"");
-    admit_link(s, "http://e.test/r.htm\"");
-  }
+  admit_results({"http://d.test/r.htm", "http://e.test/r.htm"});
   s.Checkbox_follow = true;
   fase2(s);
   ASSERT_TRUE(s.break_requested);
@@ -204,14 +206,7 @@ TEST_F(Politeness, AResultPagesLinksAreJudgedWhenFase2ComesToFollowThem) {
   route("site.test", site);
   install();
   web_run_begins(s);
-  // As the result scanner hands them over: admitted without a request.
-  s.current_url = s.sourceview_origin = "http://engine.test/search?q=x";
-  s.current_host = "engine.test";
-  {
-    const ScanningPage page(s);
-    admit_link(s, "http://site.test/private/a.htm\"");
-    admit_link(s, "http://site.test/open.htm\"");
-  }
+  admit_results({"http://site.test/private/a.htm", "http://site.test/open.htm"});
   EXPECT_TRUE(targets(site).empty());
   ASSERT_EQ(selected().size(), 2u);
   s.Checkbox_follow = true;
