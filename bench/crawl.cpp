@@ -1,6 +1,6 @@
 // A whole-site crawl: wendrel-cli's "open" with Follow links and Stay in host on a generated
 // site of 1,000 pages in one folder, 20 relative links each, served by nginx on loopback, in the
-// specified mode and with --web (HTTP/1.1, connections kept alive); against wget's recursive
+// classic mode and with --web (HTTP/1.1, connections kept alive); against wget's recursive
 // spider of the same site in the same run. Prints the wall times, the pages each fetched and the
 // ratios.
 #include <fcntl.h>
@@ -194,7 +194,7 @@ int main(int, char** argv) {
     std::printf("site pages %s fetched (last run): %d of %d\n", m.name, distinct_pages(m.log),
                 kPages);
   }
-  std::printf("ratio web/specified wall time: %.2f (aim: at most 1.5)\n",
+  std::printf("ratio web/classic wall time: %.2f (aim: at most 1.5)\n",
               best[0] > 0 ? best[1] / best[0] : 0.0);
   {
     TempDir home;

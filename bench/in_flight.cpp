@@ -3,7 +3,7 @@
 // each new connection, as a real network does. wendrel-cli --web open with its default limits,
 // the same run one request at a time (--in-flight 1 --per-host 1), and wget -r, against the
 // round-trip limit (pages x round trip / requests per host); the same with --check. Then on
-// loopback without the proxy: --web against the specified mode. Prints the wall times and the
+// loopback without the proxy: --web against the classic mode. Prints the wall times and the
 // ratios.
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -294,7 +294,7 @@ int main(int, char** argv) {
       "loopback: wendrel-cli open best %.3f s (pages_count %d), --web best %.3f s "
       "(pages_count %d)\n",
       best_plain, last_plain.pages, best_web, last_web.pages);
-  std::printf("ratio loopback --web / specified mode: %.2f (aim: at most 1.2)\n",
+  std::printf("ratio loopback --web / classic mode: %.2f (aim: at most 1.2)\n",
               best_plain > 0 ? best_web / best_plain : 0.0);
   return 0;
 }

@@ -1,5 +1,5 @@
 // Memory of one large page: the peak resident size of wendrel-cli "open" of a 3 MB page from
-// nginx on loopback, in the specified mode and with --web, and of a small page in each mode, so
+// nginx on loopback, in the classic mode and with --web, and of a small page in each mode, so
 // that what the page itself costs (the difference) is seen apart from what a mode costs to load.
 // Prints the figures and the ratio of what the page costs with --web to what it costs without.
 #include <fcntl.h>
@@ -111,7 +111,7 @@ int main(int, char** argv) {
   const std::string big = std::string("http://") + kHost + "/big.htm";
   const std::string small = std::string("http://") + kHost + "/small.htm";
 
-  // With "Show skipped" on, as by default, and off: the specified mode takes the links of the
+  // With "Show skipped" on, as by default, and off: the classic mode takes the links of the
   // first 5,000 tags only, today's web every link of the page read, and the page's 58,000 links
   // to 50 pages put a row for each repeated one into the skipped table.
   for (const bool skipped : {true, false}) {
@@ -123,17 +123,17 @@ int main(int, char** argv) {
     std::printf(
         "web_memory: a page of %zu bytes (read to the fetch's 10001 reads), Show skipped %s\n",
         page.size(), skipped ? "on" : "off");
-    const char* names[] = {"specified mode", "--web"};
+    const char* names[] = {"classic mode", "--web"};
     for (int w = 0; w < 2; ++w)
       std::printf("%-15s peak RSS: small page %ld KiB, 3 MB page %ld KiB, the page costs %ld KiB\n",
                   names[w], peak[w][0], peak[w][1], peak[w][1] - peak[w][0]);
     const long cost_plain = peak[0][1] - peak[0][0];
     const long cost_web = peak[1][1] - peak[1][0];
     std::printf(
-        "ratio web/specified of what the page costs: %.2f (aim: at most 1)\n",
+        "ratio web/classic of what the page costs: %.2f (aim: at most 1)\n",
         cost_plain > 0 ? static_cast<double>(cost_web) / static_cast<double>(cost_plain) : 0.0);
     std::printf(
-        "ratio web/specified peak RSS of the 3 MB page: %.2f\n",
+        "ratio web/classic peak RSS of the 3 MB page: %.2f\n",
         peak[0][1] > 0 ? static_cast<double>(peak[1][1]) / static_cast<double>(peak[0][1]) : 0.0);
   }
   return 0;

@@ -101,14 +101,14 @@ int run_command(Session& s, const Arguments& a, Terminal& term) {
   return kExitOk;
 }
 
-// Today's web names itself at the end of the line; the specified mode's line is as it was.
+// Today's web names itself at the end of the line; the classic mode's line is as it was.
 std::string summary(const Session& s, const std::string& report) {
   return "report: " + (report.empty() ? std::string("none") : report) +
          "  pages: " + std::to_string(s.pages_count) + "  links: " + std::to_string(s.links_count) +
          "  skipped: " + std::to_string(s.skipped_count) + (s.web_mode ? "  web: on" : "");
 }
 
-// The line after the summary when a search in the specified mode was answered by no engine it
+// The line after the summary when a search in the classic mode was answered by no engine it
 // asked (pages were fetched, nothing reached either table, no Break): today's services answer
 // only today's web.
 constexpr const char* kNoEngineAnswered =

@@ -198,7 +198,7 @@ bool start_up(Session& s) {
     load_list(*s.settings, "prio", "a_prio", s.List1, s.List1_count_unread);
     load_list(*s.settings, "not", "a_not", s.List2, s.List2_count_unread);
     for (const OptionKey& o : kOptions) s.*(o.box) = s.settings->read("option", o.key);
-    // Today's web is on only when the store says "True"; a missing key is the specified mode.
+    // Today's web is on only when the store says "True"; a missing key is the classic mode.
     s.web_mode = read_truth(s.settings->read("option", kWebKey)).value_or(false);
     // Check links to other hosts is on only when the store says "True"; missing, it is off.
     s.Checkbox_chkext = read_truth(s.settings->read("option", kCheckExternalKey)).value_or(false);

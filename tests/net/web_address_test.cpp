@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Without a page address a relative link has nothing to stand on.
         AddressCase{"", "", "x.htm", ""}));
 
-TEST(WebAddresses, SwitchedOffTheSpecifiedGlueStands) {
+TEST(WebAddresses, SwitchedOffTheClassicGlueStands) {
   Session s;
   s.current_url = "http://h.test/dir/page.htm";
   EXPECT_EQ(resolve_link(s, "/a.htm"), "http://h.test/dir//a.htm");

@@ -170,7 +170,7 @@ TEST_F(StartUp, SaveDropsOptionKeysThatAreNoLongerOurs) {
 TEST_F(StartUp, TodaysWebIsOnOnlyWhenTheStoreSaysTrueAndSaveWritesIt) {
   {
     auto s = start();
-    EXPECT_FALSE(s->web_mode);  // missing: the specified mode
+    EXPECT_FALSE(s->web_mode);  // missing: the classic mode
     s->web_mode = true;
     save_options(*s);
     EXPECT_EQ(store_.read("option", "web"), "True");
@@ -237,7 +237,7 @@ TEST_F(StartUp, RobotsAreKeptToUnlessTheStoreSaysFalseAndTheDelayIsNoneWhenMissi
     auto s = start();
     EXPECT_TRUE(s->web_robots);
     EXPECT_EQ(s->Textbox_delay, "0");
-    // The first run writes neither key: the specified store stays as it was.
+    // The first run writes neither key: the classic store stays as it was.
     EXPECT_EQ(store_.sections["option"].count("robots"), 0u);
     EXPECT_EQ(store_.sections["option"].count("delay"), 0u);
   }

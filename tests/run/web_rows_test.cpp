@@ -300,7 +300,7 @@ TEST(WebRowsAtStartUp, TodaysWebSearchesTheTodaysWebRowsAndTheSwitchChangesTheTa
   EXPECT_TRUE(again.web_mode);
   EXPECT_EQ(again.engine_table, EngineTable::web);
   EXPECT_EQ(again.List3.count(), 5);
-  // The built-in rows were still rewritten, ready for the specified mode.
+  // The built-in rows were still rewritten, ready for the classic mode.
   EXPECT_EQ(store.read("1", "name"), "Yahoo");
   again.web_mode = false;
   web_mode_changed(again);

@@ -182,7 +182,7 @@ int times_asked(const Outcome& o, const std::string& target) {
   return static_cast<int>(std::count(o.requests.begin(), o.requests.end(), target));
 }
 
-TEST(InFlight, FasetwoGivesTheSameTablesWhateverTheTimingAndWithOneInFlightTheSpecifiedOnes) {
+TEST(InFlight, FasetwoGivesTheSameTablesWhateverTheTimingAndWithOneInFlightTheClassicOnes) {
   const Site site;
   RunSettings one;
   one.in_flight = 1;
@@ -190,10 +190,10 @@ TEST(InFlight, FasetwoGivesTheSameTablesWhateverTheTimingAndWithOneInFlightTheSp
   const Outcome single = crawl(site, one);
   ASSERT_GT(single.links.size(), 10u);
 
-  // One in flight follows the rows in the specified mode's order: the same tables.
-  RunSettings specified = one;
-  specified.web = false;
-  const Outcome plain = crawl(site, specified);
+  // One in flight follows the rows in the classic mode's order: the same tables.
+  RunSettings classic = one;
+  classic.web = false;
+  const Outcome plain = crawl(site, classic);
   EXPECT_EQ(single.links, plain.links);
   EXPECT_EQ(single.skipped, plain.skipped);
   EXPECT_EQ(single.pages, plain.pages);

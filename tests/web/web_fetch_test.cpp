@@ -72,7 +72,7 @@ TEST_F(WebFetch, ThePageIsTheOneReallyReadAfterItsRedirects) {
   EXPECT_EQ(s.current_host, "site.test");
   EXPECT_EQ(s.current_protocol, "http://");
   EXPECT_EQ(s.page_base, "/b/");
-  // The page buffer holds the tags of the final page, as the specified fetch would capture them.
+  // The page buffer holds the tags of the final page, as the classic fetch would capture them.
   Session plain;
   plain.tag_capture = true;
   EXPECT_EQ(s.sourceview, extract_tags(plain, page));
