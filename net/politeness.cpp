@@ -20,11 +20,7 @@ namespace {
 using std::chrono::milliseconds;
 
 // The host of an http or https address in small letters (no port); empty for any other.
-std::string host_key(const std::string& url) {
-  const std::string host_port = web_host_port(url);
-  if (host_port.empty()) return {};
-  return host_port.substr(0, host_port.rfind(':'));
-}
+std::string host_key(const std::string& url) { return web_host(web_host_port(url)); }
 
 // robots.txt governs what is requested: without a transport nothing is, and nothing is read.
 bool robots_apply(const Session& s, const std::string& url) {
@@ -201,11 +197,7 @@ bool web_wait_for_host(Session& s, const std::string& url) {
   if (began < at) {
     const auto left = std::chrono::duration_cast<milliseconds>(at - s.steady_now()).count();
     status(s, "Waiting " + std::to_string((left + 999) / 1000) + " s for " + host_key(url));
-    while (s.steady_now() < at) {
-      if (s.web) s.web->wait(kWaitSliceMs);
-      s.yield();
-      if (s.break_requested) return false;
-    }
+    if (!web_wait_until(s, at)) return false;
     politeness(s).waited += s.steady_now() - began;
   }
   web_request_starts(s, url);

@@ -30,31 +30,21 @@ int proxy_port(const std::string& text) {
   return (p >= 1 && p <= 65535) ? p : 80;
 }
 
-std::string host_of(const std::string& host_port) {
-  const size_t colon = host_port.rfind(':');
-  return colon == std::string::npos ? host_port : host_port.substr(0, colon);
-}
-
-// Waits ms (a pause between attempts) in slices, serving the event loop; false at a Break.
+// Waits ms (a pause between attempts); false at a Break.
 bool pause(Session& s, int ms) {
-  const auto until = s.steady_now() + std::chrono::milliseconds(ms);
-  while (s.steady_now() < until) {
-    if (s.web) s.web->wait(kWaitSliceMs);
-    s.yield();
-    if (s.break_requested) return false;
-  }
-  return true;
+  return web_wait_until(s, s.steady_now() + std::chrono::milliseconds(ms));
 }
 
 class WebBody : public ByteStream {
  public:
-  WebBody(Session& s, WebTransfer& t) : s_(s), t_(t) {}
+  WebBody(Session& s, WebTransfer& t, WebFlight* flight) : s_(s), t_(t), flight_(flight) {}
   bool at_end() override { return t_.done(); }
   int receive_chunk(std::string& chunk, int max) override {
     for (;;) {
       const int n = t_.take(chunk, max);
       if (n > 0 || t_.done() || !s_.web) return n;
       s_.web->wait(kWaitSliceMs);
+      if (flight_) flight_->drive();  // the other fetches of its flight go on meanwhile
       const int m = t_.take(chunk, max);
       if (m > 0 || t_.done()) return m;
       s_.yield();
@@ -65,9 +55,24 @@ class WebBody : public ByteStream {
  private:
   Session& s_;
   WebTransfer& t_;
+  WebFlight* flight_;
 };
 
 }  // namespace
+
+std::string web_host(const std::string& host_port) {
+  const size_t colon = host_port.rfind(':');
+  return colon == std::string::npos ? host_port : host_port.substr(0, colon);
+}
+
+bool web_wait_until(Session& s, std::chrono::steady_clock::time_point until) {
+  while (s.steady_now() < until) {
+    if (s.web) s.web->wait(kWaitSliceMs);
+    s.yield();
+    if (s.break_requested) return false;
+  }
+  return true;
+}
 
 std::string web_host_port(const std::string& url) {
   std::string scheme;
@@ -115,7 +120,7 @@ WebRequest web_request(Session& s, const std::string& url, bool for_fetch) {
 std::unique_ptr<WebTransfer> open_web_request(Session& s, const std::string& url,
                                               std::string& buffer, bool for_fetch, bool* emptied) {
   const std::string key = web_host_port(url);
-  const std::string host = host_of(key);
+  const std::string host = web_host(key);
   const WebRequest request = web_request(s, url, for_fetch);
   bool held = false;  // the host asked to wait once: the attempt after the wait is the last
   for (int attempt = 1; attempt <= kWebAttempts; ++attempt) {
@@ -143,7 +148,7 @@ std::unique_ptr<WebTransfer> open_web_request(Session& s, const std::string& url
     }
     if (t->status() > 0) s.web_status[web_status_key(url)] = t->status();
     const std::string hop_key = web_host_port(t->final_url());
-    const std::string hop_host = host_of(hop_key);
+    const std::string hop_host = web_host(hop_key);
     switch (t->failure()) {
       case WebFailure::none:
       case WebFailure::broken:
@@ -189,8 +194,8 @@ std::unique_ptr<WebTransfer> open_web_request(Session& s, const std::string& url
   return nullptr;
 }
 
-std::unique_ptr<ByteStream> web_body(Session& s, WebTransfer& transfer) {
-  return std::make_unique<WebBody>(s, transfer);
+std::unique_ptr<ByteStream> web_body(Session& s, WebTransfer& transfer, WebFlight* flight) {
+  return std::make_unique<WebBody>(s, transfer, flight);
 }
 
 namespace {

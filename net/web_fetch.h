@@ -2,6 +2,7 @@
 // that failed twice), and the body of a transfer as the read loops read it.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,8 @@ inline constexpr int kWebHostFailures = 2;  // then the host is not tried again 
 // "host:port" of an http or https address (small letters; the port the scheme implies when none
 // is written); empty for any other address.
 std::string web_host_port(const std::string& url);
+// The host of a "host:port" key (the key itself when it has no port).
+std::string web_host(const std::string& host_port);
 
 // The address without its scanned mark (a first letter made capital), as the status table keys it.
 std::string web_status_key(const std::string& url);
@@ -37,7 +40,12 @@ WebRequest web_request(Session& s, const std::string& url, bool for_fetch);
 
 // The body of a transfer for a read loop: receive_chunk waits in slices, yielding between them,
 // and gives 0 at a Break.
-std::unique_ptr<ByteStream> web_body(Session& s, WebTransfer& transfer);
+std::unique_ptr<ByteStream> web_body(Session& s, WebTransfer& transfer,
+                                     WebFlight* flight = nullptr);
+
+// Waits until the moment given, in slices serving the event loop and the transport; false at a
+// Break.
+bool web_wait_until(Session& s, std::chrono::steady_clock::time_point until);
 
 // The page fetch of today's web (ophalen with the switch on, for an address not "file://").
 // false when no attempt was made (no transport, or the host is not tried again): the page

@@ -9,38 +9,6 @@
 
 namespace wd {
 
-namespace {
-
-std::string host_of(const std::string& host_port) {
-  const size_t colon = host_port.rfind(':');
-  return colon == std::string::npos ? host_port : host_port.substr(0, colon);
-}
-
-class FlightBody : public ByteStream {
- public:
-  FlightBody(Session& s, WebFlight& flight, WebTransfer& t) : s_(s), flight_(flight), t_(t) {}
-  bool at_end() override { return t_.done(); }
-  int receive_chunk(std::string& chunk, int max) override {
-    for (;;) {
-      const int n = t_.take(chunk, max);
-      if (n > 0 || t_.done() || !s_.web) return n;
-      s_.web->wait(kWaitSliceMs);
-      flight_.drive();
-      const int m = t_.take(chunk, max);
-      if (m > 0 || t_.done()) return m;
-      s_.yield();
-      if (s_.break_requested) return 0;
-    }
-  }
-
- private:
-  Session& s_;
-  WebFlight& flight_;
-  WebTransfer& t_;
-};
-
-}  // namespace
-
 WebFlight::~WebFlight() {
   for (auto& [id, f] : fetches_) count(f, false);
 }
@@ -79,7 +47,7 @@ bool WebFlight::room_for(const Fetch& f) const {
 // The next attempt, as a fetch alone makes it: a host that failed twice is not tried again.
 void WebFlight::begin(Fetch& f) {
   if (!f.key.empty() && s_.web_failed_connections[f.key] >= kWebHostFailures) {
-    status(s_, "Not tried again: " + host_of(f.key) + " did not answer twice in this run");
+    status(s_, "Not tried again: " + web_host(f.key) + " did not answer twice in this run");
     f.state = State::over;
     return;
   }
@@ -101,7 +69,7 @@ void WebFlight::judge(Fetch& f) {
   WebTransfer& t = *f.t;
   if (t.status() > 0) s_.web_status[web_status_key(f.url)] = t.status();
   const std::string hop_key = web_host_port(t.final_url());
-  const std::string hop_host = host_of(hop_key);
+  const std::string hop_host = web_host(hop_key);
   const auto again_after = [&](int ms) {
     count(f, false);
     f.t.reset();
@@ -196,7 +164,7 @@ WebTransfer* WebFlight::claim(int id, bool& attempted) {
 std::unique_ptr<ByteStream> WebFlight::body(int id) {
   auto it = fetches_.find(id);
   if (it == fetches_.end() || !it->second.t) return nullptr;
-  return std::make_unique<FlightBody>(s_, *this, *it->second.t);
+  return web_body(s_, *it->second.t, this);
 }
 
 void WebFlight::drop(int id) {
