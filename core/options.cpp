@@ -50,15 +50,23 @@ int16_t host_limit_prio(Session& s) {
                               kDefaultMaxhostPrio);
 }
 
-int32_t compare_length(Session& s) {
-  const char* label = "Compare length hyperlinks";
-  auto v = read_long(s.Textbox_lengte);
+namespace {
+
+// A box read as a whole number of 0 or more; fallback (said once) when it reads as none.
+int32_t non_negative_box(Session& s, const char* label, const std::string& text, int32_t fallback) {
+  auto v = read_long(text);
   if (v && *v >= 0) {
     forget_warning(s, label);
     return *v;
   }
-  warn_once(s, label, s.Textbox_lengte, std::to_string(kDefaultLengte));
-  return kDefaultLengte;
+  warn_once(s, label, text, std::to_string(fallback));
+  return fallback;
+}
+
+}  // namespace
+
+int32_t compare_length(Session& s) {
+  return non_negative_box(s, "Compare length hyperlinks", s.Textbox_lengte, kDefaultLengte);
 }
 
 std::optional<int> read_flight_limit(const std::string& text) {
@@ -70,15 +78,8 @@ std::optional<int> read_flight_limit(const std::string& text) {
 }
 
 int32_t request_delay_ms(Session& s) {
-  const char* label = "Delay per host (ms)";
-  if (s.Textbox_delay.empty()) return 0;
-  auto v = read_long(s.Textbox_delay);
-  if (v && *v >= 0) {
-    forget_warning(s, label);
-    return *v;
-  }
-  warn_once(s, label, s.Textbox_delay, "0");
-  return 0;
+  if (s.Textbox_delay.empty()) return 0;  // an empty box is no delay, and no warning
+  return non_negative_box(s, "Delay per host (ms)", s.Textbox_delay, 0);
 }
 
 }  // namespace wd

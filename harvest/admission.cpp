@@ -269,7 +269,10 @@ void admit_address(Session& s, std::string address, bool page_link) {
 }
 
 // The addresses of link_texts that the admission would admit (robots.txt aside), in page order,
-// were every check before them to find its link good. Changes nothing.
+// were every check before them to find its link good (a link a check refuses may let a later
+// copy of it reach the check too: that one is then checked on its own). Changes nothing.
+// values: the texts are the values of link attributes as the page's HTML tokenizer gave them
+// (admit_page_link), not the texts that follow a link pattern (admit_link).
 std::vector<std::string> foreseen_admitted(Session& s,
                                            const std::vector<std::string_view>& link_texts,
                                            bool values) {
@@ -370,12 +373,6 @@ std::vector<std::string> to_check(Session& s, std::vector<std::string> foreseen)
 }
 
 }  // namespace
-
-std::vector<std::string> links_to_check(Session& s, const std::vector<std::string_view>& link_texts,
-                                        bool values) {
-  if (!s.Checkbox_check && !s.Checkbox_text_search) return {};
-  return to_check(s, foreseen_admitted(s, link_texts, values));
-}
 
 void admit_page_links(Session& s, const std::vector<std::string_view>& link_texts, bool values) {
   std::optional<WebFlight> flight;

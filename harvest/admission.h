@@ -24,15 +24,6 @@ bool robots_refuse_row(Session& s, int row);
 // as numbers.
 bool host_is_numeric(const std::string& host);
 
-// The addresses among a page's link texts that the admission would hand to the link check, in
-// page order, were every check before them to find its link good (a link a check refuses may
-// let a later copy of it reach the check too: that one is then checked on its own). Changes
-// nothing.
-// values: the texts are the values of link attributes as the page's HTML tokenizer gave them
-// (admit_page_link), not the texts that follow a link pattern (admit_link).
-std::vector<std::string> links_to_check(Session& s, const std::vector<std::string_view>& link_texts,
-                                        bool values = false);
-
 // Admits a page's link texts in order. In today's web the checks the admission will make are
 // started together first, so their waits overlap; each admission then takes its check's answer
 // in turn, and the tables come out as with one check after the other.
