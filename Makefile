@@ -76,9 +76,8 @@ deb: build
 bench: build
 	@for b in build/bench/bench_*; do echo "== $$b"; "$$b" || exit 1; done
 
-# The manual page of wendrel-cli, written from its option rows.
+# The manual page of wendrel-cli, build/wendrel-cli.1: every build writes it from the option rows.
 man: build
-	./build/wendrel-cli --man > build/wendrel-cli.1
 
 # Pictures of the window on each of its pages after a small loopback search, and of the first
 # wizard step, into docs/ (drawn on the offscreen platform: no display needed).

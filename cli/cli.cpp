@@ -174,13 +174,17 @@ int run_cli(const std::vector<std::string>& argv) {
   s.launcher = &launcher;
   s.yield = yield.fn();
   services.attach(s);
-
-  if (!start_up(s)) {
-    // What start-up wrote (the engine rows, the first run's defaults) is not in the store.
+  // The sockets hold references to the map and the session; they go first.
+  const auto let_go = [&] {
     services.detach();
     s.display = nullptr;
     s.launcher = nullptr;
     s.yield = [] {};
+  };
+
+  if (!start_up(s)) {
+    // What start-up wrote (the engine rows, the first run's defaults) is not in the store.
+    let_go();
     return fail(kExitUnusable, "cannot write the settings store " + store.path());
   }
   for (const Setting& setting : a.settings) apply_setting(s, setting);
@@ -209,11 +213,7 @@ int run_cli(const std::vector<std::string>& argv) {
     term.error(lines);
     if (code == kExitOk) code = kExitBroken;
   }
-  // The sockets hold references to the map and the session; they go first.
-  services.detach();
-  s.display = nullptr;
-  s.launcher = nullptr;
-  s.yield = [] {};
+  let_go();
   return code;
 }
 

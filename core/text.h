@@ -39,6 +39,14 @@ inline std::string right(std::string_view s, long long n) {
 }
 
 // Lower-casing for comparisons touches A-Z only; every other byte stays as it is.
+// The value of a hex digit; -1 for any other character.
+inline int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 inline char lower_char(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 inline std::string lcase(std::string_view s) {

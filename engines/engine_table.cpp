@@ -33,6 +33,11 @@ bool slot_holds_engine(const Session& s, int slot) {
 
 }  // namespace
 
+void write_engine_row(SettingsStore& store, const std::string& section, const EngineRow& r) {
+  const auto values = row_values(r);
+  for (size_t k = 0; k < values.size(); ++k) store.write(section, kRowKeys[k], *values[k]);
+}
+
 const std::vector<EngineRow>& builtin_engines() {
   static const std::vector<EngineRow> rows = {
       {"Yahoo", "http://search.yahoo.com", "/bin/query?p=@@s@@&hc=1&hs=3&S=B",
@@ -73,8 +78,7 @@ void rewrite_engine_rows(Session& s) {
     const bool active = read_truth(store.read(section, "acti")).value_or(true);
     // Each call that fails is passed over: the rewrite goes on with the next one.
     store.delete_section(section);
-    const auto values = row_values(rows[slot]);
-    for (size_t k = 0; k < values.size(); ++k) store.write(section, kRowKeys[k], *values[k]);
+    write_engine_row(store, section, rows[slot]);
     store.write(section, "acti", truth(active));
   }
   store.write(std::to_string(rows.size() + 1), "name", "end");

@@ -18,6 +18,9 @@ const std::vector<EngineRow>& builtin_engines();  // slots 0..7
 void rewrite_engine_rows(Session& s);
 // Loads sections "1", "2", ... up to the one named "end" into slots 0.. with flags and logos.
 void load_engine_table(Session& s);
+// Writes the keys every engine row has (but its flag) into section, in the order of the built-in
+// rows.
+void write_engine_row(SettingsStore& store, const std::string& section, const EngineRow& r);
 // Reads the keys every engine row has (but its name and flag) from section into slot's columns;
 // a number that cannot be read is 0.
 void read_engine_columns(Session& s, SettingsStore& store, const std::string& section, size_t slot);

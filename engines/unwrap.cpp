@@ -9,13 +9,6 @@ namespace wd {
 
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Bytes that would end or split the address where it is used next (a link text cut at a blank,
 // a quote or a bracket; a request line) stay percent-encoded.
 bool stays_encoded(unsigned char c) {
@@ -27,7 +20,7 @@ std::string percent_decoded(std::string_view value) {
   out.reserve(value.size());
   for (size_t i = 0; i < value.size(); ++i) {
     if (value[i] == '%' && i + 2 < value.size()) {
-      const int hi = hex_value(value[i + 1]), lo = hex_value(value[i + 2]);
+      const int hi = hex_digit(value[i + 1]), lo = hex_digit(value[i + 2]);
       if (hi >= 0 && lo >= 0) {
         const unsigned char c = static_cast<unsigned char>(hi * 16 + lo);
         if (stays_encoded(c)) {

@@ -13,13 +13,9 @@ constexpr int kLastWebSection = kEngineSlots;  // "web11"
 
 // Every key of a row but "acti" and "key", in the order they are written.
 void write_row(SettingsStore& store, const std::string& section, const WebEngineRow& w) {
-  const EngineRow& r = w.row;
+  write_engine_row(store, section, w.row);
   const std::pair<const char*, const std::string*> keys[] = {
-      {"name", &r.name}, {"urlh", &r.urlh}, {"url1", &r.url1},     {"url2", &r.url2},
-      {"url3", &r.url3}, {"url4", &r.url4}, {"url5", &r.url5},     {"csta", &r.csta},
-      {"cinc", &r.cinc}, {"link", &r.link}, {"next", &r.next},     {"veri", &r.veri},
-      {"kind", &w.kind}, {"json", &w.json}, {"unwrap", &w.unwrap}, {"head", &w.head},
-  };
+      {"kind", &w.kind}, {"json", &w.json}, {"unwrap", &w.unwrap}, {"head", &w.head}};
   for (const auto& [key, value] : keys) store.write(section, key, *value);
 }
 

@@ -18,9 +18,7 @@ std::string_view trim(std::string_view t) {
   return t;
 }
 
-bool is_hex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool is_hex(char c) { return hex_digit(c) >= 0; }
 
 char upper_hex(char c) { return (c >= 'a' && c <= 'f') ? static_cast<char>(c - 32) : c; }
 
