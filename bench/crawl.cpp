@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "cli/cli_process.h"
 #include "support/nginx.h"
 #include "support/temp_dir.h"
@@ -25,39 +26,20 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using wd::bench::json_number;
+using wd::bench::kHost;
+using wd::bench::kLinksPerPage;
+using wd::bench::kPages;
+using wd::bench::page_name;
+using wd::bench::seconds_since;
+using wd::bench::set_build_dir;
+using wd::bench::write_site;
 using wd::test::CliProcess;
 using wd::test::Nginx;
 using wd::test::TempDir;
 
-constexpr int kPages = 1000;
-constexpr int kLinksPerPage = 20;
 constexpr int kRounds = 3;  // each tool this often, alternating; the best time counts
 constexpr const char* kWget = "/usr/bin/wget";
-constexpr const char* kHost = "crawl.test";
-
-std::string page_name(int i) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "p%04d.htm", i);
-  return buf;
-}
-
-// Page i links to i+1, i+51, i+101, ... (mod 1000): every page is reached from page 0, and
-// most links lead to pages found before.
-void write_site(const Nginx& web) {
-  for (int i = 0; i < kPages; ++i) {
-    std::string body = "<html><head><title>Crawl " + std::to_string(i) + "</title></head><body>\n";
-    for (int k = 0; k < kLinksPerPage; ++k) {
-      const int to = (i + 1 + k * 50) % kPages;
-      body += "<p><a href=\"" + page_name(to) + "\">to " + std::to_string(to) + "</a></p>\n";
-    }
-    body += "</body></html>\n";
-    web.write("site/" + page_name(i), body);
-  }
-}
-
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 // The distinct pages of the site that a stretch of the access log shows served with a body
 // (a GET answered 200; wget's HEAD requests are not counted).
@@ -98,21 +80,10 @@ int run_wget(int port, const std::string& dir) {
   return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
 }
 
-int json_number(const std::string& json, const std::string& key) {
-  const size_t at = json.find("\"" + key + "\": ");
-  return at == std::string::npos ? -1 : std::atoi(json.c_str() + at + key.size() + 4);
-}
-
 }  // namespace
 
 int main(int, char** argv) {
-  // The bench lives in build/bench; the program in build.
-  if (!std::getenv("WENDREL_BUILD_DIR")) {
-    std::error_code ec;
-    fs::path self = fs::canonical("/proc/self/exe", ec);
-    if (ec) self = fs::absolute(argv[0]);
-    setenv("WENDREL_BUILD_DIR", self.parent_path().parent_path().c_str(), 1);
-  }
+  set_build_dir(argv[0]);
   if (!Nginx::available()) {
     std::printf("crawl: nginx is not installed; nothing measured\n");
     return 0;

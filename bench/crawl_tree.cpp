@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "cli/cli_process.h"
 #include "support/nginx.h"
 #include "support/temp_dir.h"
@@ -33,6 +34,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using wd::bench::json_number;
+using wd::bench::set_build_dir;
 using wd::test::CliProcess;
 using wd::test::Nginx;
 using wd::test::TempDir;
@@ -165,11 +168,6 @@ Crawl crawl(const Nginx& web, const std::string& site, int pages, int share) {
   return c;
 }
 
-int json_number(const std::string& json, const std::string& key) {
-  const size_t at = json.find("\"" + key + "\": ");
-  return at == std::string::npos ? -1 : std::atoi(json.c_str() + at + key.size() + 4);
-}
-
 // The best of several crawls (the least time per page).
 Crawl best_of(const Nginx& web, const std::string& site, int pages, int share, int rounds) {
   Crawl best;
@@ -193,12 +191,7 @@ void print(const char* what, int pages, int share, const Crawl& c) {
 }  // namespace
 
 int main(int, char** argv) {
-  if (!std::getenv("WENDREL_BUILD_DIR")) {
-    std::error_code ec;
-    fs::path self = fs::canonical("/proc/self/exe", ec);
-    if (ec) self = fs::absolute(argv[0]);
-    setenv("WENDREL_BUILD_DIR", self.parent_path().parent_path().c_str(), 1);
-  }
+  set_build_dir(argv[0]);
   if (!Nginx::available()) {
     std::printf("crawl_tree: nginx is not installed; nothing measured\n");
     return 0;

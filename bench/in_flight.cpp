@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "cli/cli_process.h"
 #include "support/nginx.h"
 #include "support/temp_dir.h"
@@ -35,38 +36,21 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using wd::bench::json_number;
+using wd::bench::kHost;
+using wd::bench::kLinksPerPage;
+using wd::bench::kPages;
+using wd::bench::page_name;
+using wd::bench::seconds_since;
+using wd::bench::set_build_dir;
+using wd::bench::write_site;
 using wd::test::CliProcess;
 using wd::test::Nginx;
 using wd::test::TempDir;
 
-constexpr int kPages = 1000;
-constexpr int kLinksPerPage = 20;
 constexpr int kRoundTripMs = 20;
 constexpr int kDefaultPerHost = 6;
 constexpr const char* kWget = "/usr/bin/wget";
-constexpr const char* kHost = "crawl.test";
-
-std::string page_name(int i) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "p%04d.htm", i);
-  return buf;
-}
-
-void write_site(const Nginx& web) {
-  for (int i = 0; i < kPages; ++i) {
-    std::string body = "<html><head><title>Crawl " + std::to_string(i) + "</title></head><body>\n";
-    for (int k = 0; k < kLinksPerPage; ++k) {
-      const int to = (i + 1 + k * 50) % kPages;
-      body += "<p><a href=\"" + page_name(to) + "\">to " + std::to_string(to) + "</a></p>\n";
-    }
-    body += "</body></html>\n";
-    web.write("site/" + page_name(i), body);
-  }
-}
-
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 // A TCP proxy on 127.0.0.1 to one loopback port. A new connection reaches the server a round
 // trip after it was accepted; each burst of bytes the client sends is held one round trip
@@ -186,11 +170,6 @@ int run_wget(int port, const std::string& dir) {
   return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
 }
 
-int json_number(const std::string& json, const std::string& key) {
-  const size_t at = json.find("\"" + key + "\": ");
-  return at == std::string::npos ? -1 : std::atoi(json.c_str() + at + key.size() + 4);
-}
-
 struct Run {
   double seconds = 0;
   int exit = 0, pages = 0, links = 0, requests = 0, connections = 0;
@@ -230,12 +209,7 @@ void print(const char* name, const Run& r) {
 }  // namespace
 
 int main(int, char** argv) {
-  if (!std::getenv("WENDREL_BUILD_DIR")) {
-    std::error_code ec;
-    fs::path self = fs::canonical("/proc/self/exe", ec);
-    if (ec) self = fs::absolute(argv[0]);
-    setenv("WENDREL_BUILD_DIR", self.parent_path().parent_path().c_str(), 1);
-  }
+  set_build_dir(argv[0]);
   if (!Nginx::available()) {
     std::printf("in_flight: nginx is not installed; nothing measured\n");
     return 0;

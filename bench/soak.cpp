@@ -26,10 +26,14 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "cli/cli_process.h"
 #include "support/temp_dir.h"
 
 namespace {
+
+using wd::bench::json_number;
+using wd::bench::set_build_dir;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -256,21 +260,10 @@ std::set<std::string> table_addresses(const std::string& json) {
   return out;
 }
 
-int json_number(const std::string& json, const std::string& key) {
-  const size_t at = json.find("\"" + key + "\": ");
-  return at == std::string::npos ? -1 : std::atoi(json.c_str() + at + key.size() + 4);
-}
-
 }  // namespace
 
 int main(int, char** argv) {
-  // The bench lives in build/bench; the program in build.
-  if (!std::getenv("WENDREL_BUILD_DIR")) {
-    std::error_code ec;
-    fs::path self = fs::canonical("/proc/self/exe", ec);
-    if (ec) self = fs::absolute(argv[0]);
-    setenv("WENDREL_BUILD_DIR", self.parent_path().parent_path().c_str(), 1);
-  }
+  set_build_dir(argv[0]);
 
   const std::vector<std::string> hostile = hostile_links();
   // Hostile link k sits on good page k * 13 (mod the good pages); no page holds two.
