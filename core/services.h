@@ -56,7 +56,14 @@ enum class WebFailure {
   redirect,     // more than ten redirects, or one to another scheme than http or https
   stalled,      // the server went silent past the timeout
   broken,       // the connection broke after the answer began (the body read so far stands)
+  too_much,     // the head (status lines, header lines, interim answers, trailers) went past
+                // kWebHeadBound: "Server sent too much"
+  too_slow,     // the whole transfer went past the request's time limit before its head was in
 };
+
+// The most bytes of head a transfer takes in all: its status lines, header lines, interim (1xx)
+// answers and trailers together, over every redirect hop.
+inline constexpr size_t kWebHeadBound = 256 * 1024;
 
 struct WebRequest {
   std::string url;         // absolute, http:// or https:// (any letter case)
@@ -65,6 +72,10 @@ struct WebRequest {
   // Header lines ("Name: value") the request adds, on hops to the first hop's scheme, host and
   // port only: they may hold an engine's key, which must not follow a redirect elsewhere.
   std::vector<std::string> headers;
+  // The bound on the whole transfer, from its first byte sent to the last byte of its trailers
+  // (the head, interim answers and redirects included); 0: none. Past it the transfer ends: as
+  // too_slow before the head of its final answer is in, else as broken (the body read stands).
+  int time_limit_ms = 0;
 };
 
 // One request and its answer. The answer's body arrives decoded, held in a bounded buffer: the
@@ -103,8 +114,9 @@ class WebTransport {
   // transport.
   virtual std::unique_ptr<WebTransfer> start(const WebRequest& request) = 0;
   // Drives every transfer for at most ms milliseconds; returns early when one of them moved.
-  // With no transfer it waits the whole time (a pause).
-  virtual void wait(int ms) = 0;
+  // With no transfer it waits the whole time (a pause). moved, when given, gets each transfer
+  // that moved in this wait (its head came in, body bytes arrived, it ended), once each.
+  virtual void wait(int ms, std::vector<WebTransfer*>* moved = nullptr) = 0;
 };
 
 // Per-user text values by section and key under the application name "wd".

@@ -191,7 +191,8 @@ class CurlTransport : public WebTransport {
     return std::make_unique<CurlTransfer>(*this, request);
   }
 
-  void wait(int ms) override {
+  void wait(int ms, std::vector<WebTransfer*>* moved = nullptr) override {
+    (void)moved;
     if (!multi_) return;
     int running = 0;
     moved_ = false;
