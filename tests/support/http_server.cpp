@@ -196,8 +196,14 @@ void HttpServer::serve(int fd) {
     if (at > 0 && r.pause_ms > 0) sleep_ms(r.pause_ms);
     if (!send_all(fd, bytes.data() + at, std::min(step, bytes.size() - at))) break;
   }
+  bool open = true;
+  if (!r.repeat.empty())
+    while (open && !stop_) {
+      if (r.pause_ms > 0) sleep_ms(r.pause_ms);
+      open = send_all(fd, r.repeat.data(), r.repeat.size());
+    }
   if (r.keep_open)
-    while (!stop_) sleep_ms(kSliceMs);
+    while (open && !stop_) sleep_ms(kSliceMs);
   ::close(fd);
 }
 

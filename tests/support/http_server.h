@@ -15,7 +15,8 @@
 // "GET " and the version), or until the client closes, or read_timeout_ms passes, records what it
 // read, picks the response by the request target (the text between "GET " and CR LF; the whole line
 // when it is not of that form) and sends it. After the bytes it closes the connection, unless the
-// response says keep_open: then it stays open, silent, until the server is destroyed.
+// response says keep_open: then it stays open, silent, until the server is destroyed. A response
+// with a repeat sends it over and over after its bytes until the client closes.
 //
 // The destructor stops everything promptly: open connections are closed and every thread is
 // joined, also those that hang or wait between chunks.
@@ -37,6 +38,9 @@ struct Response {
   int pause_ms = 0;                        // pause between chunks
   size_t close_after = std::string::npos;  // close early: only this many bytes are sent
   bool keep_open = false;  // after the bytes, never close (a server that stalls or hangs)
+  // After the bytes, sent again and again, pause_ms apart, until the client goes away (a head,
+  // or trailers, that never end); empty: none.
+  std::string repeat = {};
 
   // Accepts and never answers.
   static Response hang() {
