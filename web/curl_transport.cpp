@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <list>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -118,6 +121,13 @@ long long retry_after_of(const std::string& value) {
   return left < 0 ? 0 : left;
 }
 
+// "60 s", "1.5 s": a time limit as the failure text gives it.
+std::string seconds_text(int ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", ms / 1000.0);
+  return text;
+}
+
 class CurlTransport;
 
 class CurlTransfer : public WebTransfer {
@@ -138,18 +148,27 @@ class CurlTransfer : public WebTransfer {
 
   // The library says this hop is over.
   void hop_finished(CURLcode result);
-  // Ends a transfer that made no progress for too long.
-  void check_stall(int64_t now, int stall_ms);
-  CURL* easy() const { return easy_; }
+  // The request's time limit has passed.
+  void time_up();
+  // The server sent nothing for stall_ms.
+  void stalled(int stall_ms);
+  int64_t last_progress() const { return last_progress_; }
 
  private:
+  friend class CurlTransport;  // it keeps the transfer's places in its books
+
   void start_hop(const std::string& url, const std::string& base);
-  void fail(WebFailure why, const std::string& text);
+  // Ends the transfer (why: none when it is complete): it leaves the library and the clocks, and
+  // counts as moved.
+  void end(WebFailure why, const std::string& text);
   void detach();
+  // Bytes came in: the silence starts again.
+  void progress();
   size_t pending() const { return buffer_.size() - offset_; }
 
   static size_t on_header(char* data, size_t size, size_t n, void* self);
   static size_t on_body(char* data, size_t size, size_t n, void* self);
+  static int on_prereq(void* self, char* remote, char* local, int remote_port, int local_port);
 
   CurlTransport& t_;
   WebRequest request_;
@@ -161,10 +180,14 @@ class CurlTransfer : public WebTransfer {
   std::string url_;
   int status_ = 0;
   bool head_done_ = false;
-  bool redirecting_ = false;  // this hop's answer is a redirect: its body is dropped
+  bool hop_head_done_ = false;  // this hop's answer has its head: later header lines are trailers
+  bool redirecting_ = false;    // this hop's answer is a redirect: its body is dropped
   std::string location_;
   long long retry_after_ = -1;
   int redirects_ = 0;
+  size_t head_bytes_ = 0;  // status lines, header lines, interim answers, trailers: every hop
+  bool too_much_ = false;  // the head went past kWebHeadBound
+  bool sent_ = false;      // the request's first byte went out: the time limit runs
   bool finished_ = false;
   WebFailure failure_ = WebFailure::none;
   std::string failure_text_;
@@ -173,6 +196,12 @@ class CurlTransfer : public WebTransfer {
   bool paused_ = false;
   int64_t last_progress_ = 0;
   char error_[CURL_ERROR_SIZE] = {};
+  // The transfer's places in the transport's books.
+  bool listening_ = false;
+  std::list<CurlTransfer*>::iterator listening_at_;
+  bool due_ = false;
+  std::multimap<int64_t, CurlTransfer*>::iterator due_at_;
+  bool moved_ = false;
 };
 
 class CurlTransport : public WebTransport {
@@ -192,21 +221,23 @@ class CurlTransport : public WebTransport {
   }
 
   void wait(int ms, std::vector<WebTransfer*>* moved = nullptr) override {
-    (void)moved;
-    if (!multi_) return;
-    int running = 0;
-    moved_ = false;
-    curl_multi_perform(multi_, &running);
-    collect();
-    // Something arrived already (a paused transfer's sockets are not polled, so waiting now
-    // could only lose time).
-    if (!moved_) curl_multi_poll(multi_, nullptr, 0, ms, nullptr);
-    curl_multi_perform(multi_, &running);
-    collect();
-    const int64_t now = now_ms();
-    // A copy: a stalled transfer leaves the multi handle, not the list.
-    std::vector<CurlTransfer*> live = transfers_;
-    for (CurlTransfer* t : live) t->check_stall(now, settings_.stall_ms);
+    const int64_t until = now_ms() + std::max(ms, 0);
+    if (multi_) {
+      drive();
+      // Once something moved, waiting could only lose time (a paused transfer's sockets are not
+      // polled). Each poll ends by the next clock of a transfer at the latest.
+      for (int64_t now = now_ms(); moved_.empty() && now < until; now = now_ms()) {
+        const int64_t wake = std::min(until, next_clock());
+        curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::max<int64_t>(wake - now, 0)),
+                        nullptr);
+        drive();
+      }
+    }
+    for (CurlTransfer* t : moved_) {
+      t->moved_ = false;
+      if (moved) moved->push_back(t);
+    }
+    moved_.clear();
   }
 
   CURLM* multi() const { return multi_; }
@@ -217,21 +248,78 @@ class CurlTransport : public WebTransport {
     if (capath_.empty()) capath_ = system_ca_path();
     return capath_;
   }
-  void moved() { moved_ = true; }
-  void enrol(CurlTransfer* t) { transfers_.push_back(t); }
-  void leave(CurlTransfer* t) { std::erase(transfers_, t); }
+
+  // The books of the transfers, each kept so that a wait touches only the transfers it concerns:
+  // those that moved since the last wait, those the library carries by how long they have been
+  // silent (the longest first), and the time limits by when they end.
+  void moved(CurlTransfer& t) {
+    if (t.moved_) return;
+    t.moved_ = true;
+    moved_.push_back(&t);
+  }
+  // The library carries t, which was heard from just now.
+  void listen(CurlTransfer& t) {
+    if (t.listening_) return;
+    t.listening_at_ = listening_.insert(listening_.end(), &t);
+    t.listening_ = true;
+  }
+  void heard(CurlTransfer& t) {
+    if (t.listening_) listening_.splice(listening_.end(), listening_, t.listening_at_);
+  }
+  void unlisten(CurlTransfer& t) {
+    if (!t.listening_) return;
+    listening_.erase(t.listening_at_);
+    t.listening_ = false;
+  }
+  void set_due(CurlTransfer& t, int64_t when) {
+    clear_due(t);
+    t.due_at_ = due_.emplace(when, &t);
+    t.due_ = true;
+  }
+  void clear_due(CurlTransfer& t) {
+    if (!t.due_) return;
+    due_.erase(t.due_at_);
+    t.due_ = false;
+  }
+  // t goes: it is never reported.
+  void forget(CurlTransfer& t) {
+    unlisten(t);
+    clear_due(t);
+    if (t.moved_) std::erase(moved_, &t);
+    t.moved_ = false;
+  }
 
  private:
+  // One step of the library, the hops it finished, the clocks that ran out.
+  void drive() {
+    int running = 0;
+    curl_multi_perform(multi_, &running);
+    collect();
+    const int64_t now = now_ms();
+    // Each ends its transfer, which leaves the books.
+    while (!due_.empty() && due_.begin()->first <= now) due_.begin()->second->time_up();
+    while (!listening_.empty() && now - listening_.front()->last_progress() > settings_.stall_ms)
+      listening_.front()->stalled(settings_.stall_ms);
+  }
+
+  // When the first clock runs out; the far future without one.
+  int64_t next_clock() const {
+    int64_t next = INT64_MAX;
+    if (!due_.empty()) next = due_.begin()->first;
+    if (!listening_.empty())
+      next = std::min(next, listening_.front()->last_progress() + settings_.stall_ms + 1);
+    return next;
+  }
+
   void collect() {
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
       if (msg->msg != CURLMSG_DONE) continue;
-      for (CurlTransfer* t : transfers_) {
-        if (t->easy() == msg->easy_handle) {
-          t->hop_finished(msg->data.result);
-          break;
-        }
-      }
+      CURL* easy = msg->easy_handle;
+      const CURLcode result = msg->data.result;
+      char* self = nullptr;
+      if (curl_easy_getinfo(easy, CURLINFO_PRIVATE, &self) == CURLE_OK && self)
+        reinterpret_cast<CurlTransfer*>(self)->hop_finished(result);
     }
   }
 
@@ -240,58 +328,66 @@ class CurlTransport : public WebTransport {
   std::string agent_;
   std::string capath_;
   CURLM* multi_ = nullptr;
-  std::vector<CurlTransfer*> transfers_;
-  bool moved_ = false;  // a transfer moved in this wait
+  std::vector<CurlTransfer*> moved_;           // moved since the last wait reported, once each
+  std::list<CurlTransfer*> listening_;         // carried by the library, the longest silent first
+  std::multimap<int64_t, CurlTransfer*> due_;  // the time limits by when they end
 };
 
 CurlTransfer::CurlTransfer(CurlTransport& t, const WebRequest& request)
     : t_(t), request_(request), url_(request.url) {
-  t_.enrol(this);
   start_hop(request.url, "");
 }
 
 CurlTransfer::~CurlTransfer() {
   detach();
+  t_.forget(*this);
   if (easy_) curl_easy_cleanup(easy_);
   curl_slist_free_all(connect_to_);
   curl_slist_free_all(headers_);
-  t_.leave(this);
 }
 
 void CurlTransfer::detach() {
   if (easy_ && in_multi_) curl_multi_remove_handle(t_.multi(), easy_);
   in_multi_ = false;
+  t_.unlisten(*this);
 }
 
-void CurlTransfer::fail(WebFailure why, const std::string& text) {
+void CurlTransfer::end(WebFailure why, const std::string& text) {
   detach();
+  t_.clear_due(*this);
   failure_ = why;
   failure_text_ = text;
   head_done_ = true;
   finished_ = true;
+  t_.moved(*this);
+}
+
+void CurlTransfer::progress() {
+  last_progress_ = now_ms();
+  t_.heard(*this);
 }
 
 void CurlTransfer::start_hop(const std::string& url, const std::string& base) {
   UrlParts parts;
   if (!parse_url(url, base, parts)) {
-    fail(base.empty() ? WebFailure::address : WebFailure::redirect,
-         base.empty() ? "Not an http or https address: " + url
-                      : "Redirect to an address that is not http or https: " + url);
+    end(base.empty() ? WebFailure::address : WebFailure::redirect,
+        base.empty() ? "Not an http or https address: " + url
+                     : "Redirect to an address that is not http or https: " + url);
     return;
   }
   url_ = parts.url;
   if (!easy_) easy_ = curl_easy_init();
   if (!easy_ || !t_.multi()) {
-    fail(WebFailure::connect, "The web transport could not start");
+    end(WebFailure::connect, "The web transport could not start");
     return;
   }
   detach();
   curl_easy_reset(easy_);
   status_ = 0;
+  hop_head_done_ = false;
   redirecting_ = false;
   location_.clear();
   error_[0] = 0;
-  last_progress_ = now_ms();
 
   // The connect map names where this hop's host and port really are; no name is looked up
   // for a host it routes. Through a proxy only the proxy is connected to.
@@ -351,18 +447,41 @@ void CurlTransfer::start_hop(const std::string& url, const std::string& base) {
   curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &CurlTransfer::on_body);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &CurlTransfer::on_prereq);
+  curl_easy_setopt(e, CURLOPT_PREREQDATA, this);
   if (curl_multi_add_handle(t_.multi(), e) != CURLM_OK) {
-    fail(WebFailure::connect, "The web transport could not start");
+    end(WebFailure::connect, "The web transport could not start");
     return;
   }
   in_multi_ = true;
+  last_progress_ = now_ms();
+  t_.listen(*this);
 }
 
+// The connection stands (made or reused) and the request is about to go out.
+int CurlTransfer::on_prereq(void* self, char*, char*, int, int) {
+  auto* t = static_cast<CurlTransfer*>(self);
+  if (!t->sent_) {
+    t->sent_ = true;  // the first hop's: the limit holds for every later hop too
+    if (t->request_.time_limit_ms > 0) t->t_.set_due(*t, now_ms() + t->request_.time_limit_ms);
+  }
+  return CURL_PREREQFUNC_OK;
+}
+
+// Every line of head comes here: status lines, header lines and the blank line after them, of
+// interim answers too, and the trailers after a chunked body (the library keeps each of them, so
+// that only the bound on the head bounds the memory an endless head takes).
 size_t CurlTransfer::on_header(char* data, size_t size, size_t n, void* self) {
   auto* t = static_cast<CurlTransfer*>(self);
   const size_t len = size * n;
+  t->head_bytes_ += len;
+  if (t->head_bytes_ > kWebHeadBound) {
+    t->too_much_ = true;
+    return 0;  // not the length: the library ends the hop
+  }
+  t->progress();
+  if (t->hop_head_done_) return len;  // a trailer: counted, never read
   std::string line(data, len);
-  t->last_progress_ = now_ms();
   if (starts_with(line, "HTTP/")) {
     t->location_.clear();
     t->retry_after_ = -1;
@@ -372,11 +491,14 @@ size_t CurlTransfer::on_header(char* data, size_t size, size_t n, void* self) {
     long code = 0;
     curl_easy_getinfo(t->easy_, CURLINFO_RESPONSE_CODE, &code);
     if (code < 200) return len;  // an interim answer; the real one follows
+    t->hop_head_done_ = true;
     t->status_ = static_cast<int>(code);
-    if (is_redirect(code) && !t->location_.empty())
+    if (is_redirect(code) && !t->location_.empty()) {
       t->redirecting_ = true;
-    else
+    } else {
       t->head_done_ = true;
+      t->t_.moved(*t);
+    }
     return len;
   }
   if (starts_with(lcase(line.substr(0, 12)), "retry-after:")) {
@@ -398,7 +520,9 @@ size_t CurlTransfer::on_body(char* data, size_t size, size_t n, void* self) {
   if (t->redirecting_) return len;
   t->head_done_ = true;
   if (t->pending() >= kWebBufferBound) {
+    // Silent by choice until the bytes are taken: no stall.
     t->paused_ = true;
+    t->t_.unlisten(*t);
     return CURL_WRITEFUNC_PAUSE;  // the library keeps these bytes until the pause ends
   }
   if (t->offset_ > 0 && t->offset_ >= t->buffer_.size() / 2) {
@@ -406,8 +530,8 @@ size_t CurlTransfer::on_body(char* data, size_t size, size_t n, void* self) {
     t->offset_ = 0;
   }
   t->buffer_.append(data, len);
-  t->last_progress_ = now_ms();
-  t->t_.moved();
+  t->progress();
+  t->t_.moved(*t);
   return len;
 }
 
@@ -425,43 +549,45 @@ int CurlTransfer::take(std::string& chunk, int max) {
   if (paused_ && pending() < kWebBufferBound / 2 && easy_ && in_multi_) {
     paused_ = false;
     last_progress_ = now_ms();
+    t_.listen(*this);
     curl_easy_pause(easy_, CURLPAUSE_CONT);  // may hand over the kept bytes at once
   }
   return static_cast<int>(n);
 }
 
 void CurlTransfer::hop_finished(CURLcode result) {
-  t_.moved();
   if (result == CURLE_OK && redirecting_) {
     if (++redirects_ > kWebRedirects) {
-      fail(WebFailure::redirect, "More than " + std::to_string(kWebRedirects) + " redirects");
+      end(WebFailure::redirect, "More than " + std::to_string(kWebRedirects) + " redirects");
       return;
     }
+    t_.moved(*this);  // on to the next hop
     const std::string from = url_;
     start_hop(location_, from);
     return;
   }
-  detach();
   if (result == CURLE_OK) {
-    head_done_ = true;
-    finished_ = true;
+    end(WebFailure::none, "");
     return;
   }
-  std::string text = error_[0] ? std::string(error_) : std::string(curl_easy_strerror(result));
-  if (head_done_) {
-    // The answer had begun: what was read stands.
-    failure_ = WebFailure::broken;
-    failure_text_ = text;
-    finished_ = true;
+  // The library refuses a single header line longer than it holds (100 KiB) as out of memory.
+  if (too_much_ || result == CURLE_OUT_OF_MEMORY) {
+    end(WebFailure::too_much, "Server sent too much");
     return;
   }
-  fail(failure_of(result), text);
+  const std::string text =
+      error_[0] ? std::string(error_) : std::string(curl_easy_strerror(result));
+  // Once the answer had begun, what was read stands.
+  end(head_done_ ? WebFailure::broken : failure_of(result), text);
 }
 
-void CurlTransfer::check_stall(int64_t now, int stall_ms) {
-  if (finished_ || paused_ || !in_multi_) return;
-  if (now - last_progress_ <= stall_ms) return;
-  fail(WebFailure::stalled, "No answer for " + std::to_string(stall_ms) + " ms");
+void CurlTransfer::time_up() {
+  end(head_done_ ? WebFailure::broken : WebFailure::too_slow,
+      "The answer took longer than " + seconds_text(request_.time_limit_ms));
+}
+
+void CurlTransfer::stalled(int stall_ms) {
+  end(WebFailure::stalled, "No answer for " + std::to_string(stall_ms) + " ms");
 }
 
 }  // namespace

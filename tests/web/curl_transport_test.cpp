@@ -6,9 +6,12 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/http_server.h"
@@ -37,6 +40,16 @@ struct Read {
   size_t largest_piece = 0;
 };
 
+// After bytes, repeat again and again, pause_ms apart, until the transport hangs up (empty: the
+// bytes alone).
+Response endless(const std::string& bytes, const std::string& repeat, int pause_ms) {
+  Response r;
+  r.bytes = bytes;
+  r.repeat = repeat;
+  r.pause_ms = pause_ms;
+  return r;
+}
+
 class Transport : public ::testing::Test {
  protected:
   void route(const std::string& rule) { ASSERT_TRUE(map_.add(rule)) << rule; }
@@ -48,11 +61,12 @@ class Transport : public ::testing::Test {
     return *transport_;
   }
   std::unique_ptr<WebTransfer> start(const std::string& url, const std::string& proxy = "",
-                                     int proxy_port = 80) {
+                                     int proxy_port = 80, int time_limit_ms = 0) {
     WebRequest r;
     r.url = url;
     r.proxy_host = proxy;
     r.proxy_port = proxy_port;
+    r.time_limit_ms = time_limit_ms;
     return transport().start(r);
   }
   // Drives the transfer to its end, taking at most max bytes at a time.
@@ -263,6 +277,30 @@ TEST_F(Transport, ASilentServerStallsAfterItsTimeout) {
   EXPECT_GE(took, std::chrono::milliseconds(300));
 }
 
+TEST_F(Transport, OnlyTheSilentTransferStallsWhileOneBesideItTrickles) {
+  HttpServer trickle, quiet;
+  // A body without end, a byte every 50 ms: far within the timeout each time.
+  trickle.set_default(
+      endless("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n",
+              "1\r\nt\r\n", 50));
+  quiet.set_default(Response::hang());
+  route("trickle.test:127.0.0.1:" + std::to_string(trickle.port()));
+  route("quiet.test:127.0.0.1:" + std::to_string(quiet.port()));
+  settings_.stall_ms = 600;
+  auto talking = start("http://trickle.test/");  // the first one started, the longest running
+  auto silent = start("http://quiet.test/");
+  std::string body, piece;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!silent->done() && std::chrono::steady_clock::now() < until) {
+    transport().wait(10);
+    while (talking->take(piece, 4096) > 0) body += piece;
+  }
+  EXPECT_EQ(silent->failure(), WebFailure::stalled);
+  EXPECT_EQ(silent->failure_text(), "No answer for 600 ms");
+  EXPECT_FALSE(talking->received()) << talking->failure_text();
+  EXPECT_EQ(body, std::string(body.size(), 't'));
+}
+
 TEST_F(Transport, CarriesManyTransfersAtOnceEachWithItsOwnBody) {
   HttpServer slow, fast;
   Response trickle = answer("200 OK", std::string(20000, 's'));
@@ -296,6 +334,227 @@ TEST_F(Transport, CarriesManyTransfersAtOnceEachWithItsOwnBody) {
   }
   // They went side by side: the quick one did not wait for the slow one before it.
   EXPECT_TRUE(fast_done_first);
+}
+
+// ---- Heads that never end, and heads too big: the time limit and the bound on the head.
+
+using Pages = std::vector<std::pair<std::string, Response>>;
+
+// n header lines of width letters each, every one ending in CRLF.
+std::string header_lines(int n, size_t width) {
+  std::string lines;
+  for (int i = 0; i < n; ++i)
+    lines += "X-Big-" + std::to_string(i) + ": " + std::string(width, 'a') + "\r\n";
+  return lines;
+}
+
+// The head of a chunked answer, its one chunk and its last one; trailers may follow.
+const std::string kChunkedHello =
+    "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n5\r\nhello\r\n0\r\n";
+
+struct HeadCase {
+  const char* name;
+  Pages pages;  // the transfer asks for "/"
+  WebFailure failure;
+  std::string body;  // what was read before it ended
+  std::string text;  // its failure text
+};
+
+// Ends the transfer of each case as it comes, then a plain page on the same transport.
+class Heads : public Transport {
+ protected:
+  void run(const HeadCase& c, int time_limit_ms) {
+    SCOPED_TRACE(c.name);
+    HttpServer hostile, good;
+    for (const auto& [target, response] : c.pages) hostile.set_page(target, response);
+    good.set_default(answer("200 OK", "still fine"));
+    map_ = ConnectMap();
+    transport_.reset();
+    route("hostile.test:127.0.0.1:" + std::to_string(hostile.port()));
+    route("good.test:127.0.0.1:" + std::to_string(good.port()));
+    const auto began = std::chrono::steady_clock::now();
+    auto t = start("http://hostile.test/", "", 80, time_limit_ms);
+    Read r = read_all(*t);
+    EXPECT_TRUE(t->done());
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+    EXPECT_EQ(t->failure(), c.failure);
+    EXPECT_EQ(t->failure_text(), c.text);
+    EXPECT_EQ(r.body, c.body);
+    EXPECT_TRUE(t->head_done());
+
+    auto after = start("http://good.test/", "", 80, time_limit_ms);
+    Read fine = read_all(*after);
+    EXPECT_EQ(after->failure(), WebFailure::none);
+    EXPECT_EQ(after->status(), 200);
+    EXPECT_EQ(fine.body, "still fine");
+  }
+};
+
+TEST_F(Heads, AHeadThatNeverEndsEndsAtTheTimeLimitOrTheBound) {
+  const std::string slow = "The answer took longer than 1.5 s";
+  const std::string much = "Server sent too much";
+  const std::string hints = "HTTP/1.1 103 Early Hints\r\nLink: </s.css>; rel=preload\r\n\r\n";
+  // Ten redirects, each a little slow: together past the limit, each alone well within it.
+  Pages hops;
+  for (int i = 0; i < 10; ++i) {
+    Response hop = answer("302 Found", "", "Location: /h" + std::to_string(i + 1) + "\r\n");
+    hop.chunk_size = 16;
+    hop.pause_ms = 100;
+    hops.emplace_back(i == 0 ? "/" : "/h" + std::to_string(i), hop);
+  }
+  hops.emplace_back("/h10", answer("200 OK", "arrived"));
+  const HeadCase cases[] = {
+      {"header lines trickled",
+       {{"/", endless("HTTP/1.1 200 OK\r\n", "X-Slow: 1\r\n", 250)}},
+       WebFailure::too_slow,
+       "",
+       slow},
+      {"header lines two seconds apart",
+       {{"/", endless("HTTP/1.1 200 OK\r\n", "X-Slow: 1\r\n", 2000)}},
+       WebFailure::too_slow,
+       "",
+       slow},
+      {"interim answers without end",
+       {{"/", endless("", hints, 100)}},
+       WebFailure::too_slow,
+       "",
+       slow},
+      {"interim answers without end at full speed",
+       {{"/", endless("", hints, 0)}},
+       WebFailure::too_much,
+       "",
+       much},
+      {"redirect hops that together take too long", hops, WebFailure::too_slow, "", slow},
+      {"trailers trickled after the body",
+       {{"/", endless(kChunkedHello, "X-Trailer: 1\r\n", 250)}},
+       WebFailure::broken,
+       "hello",
+       slow},
+      {"trailers without end",
+       {{"/", endless(kChunkedHello, "X-Trailer: " + std::string(1000, 't') + "\r\n", 0)}},
+       WebFailure::too_much,
+       "hello",
+       much},
+  };
+  for (const HeadCase& c : cases) run(c, 1500);
+}
+
+TEST_F(Heads, AHeadPastTheBoundIsTooMuchOverEveryHopAndInterimAnswer) {
+  const std::string much = "Server sent too much";
+  std::string interim;
+  for (int i = 0; i < 30; ++i)
+    interim += "HTTP/1.1 103 Early Hints\r\n" + header_lines(10, 1000) + "\r\n";
+  Pages hops;  // each hop's head about 90 KiB: three of them are past the bound
+  for (int i = 0; i < 3; ++i)
+    hops.emplace_back(
+        i == 0 ? "/" : "/h" + std::to_string(i),
+        answer("302 Found", "",
+               "Location: /h" + std::to_string(i + 1) + "\r\n" + header_lines(90, 1000)));
+  hops.emplace_back("/h3", answer("200 OK", "arrived"));
+  const HeadCase cases[] = {
+      {"header lines past the bound",
+       {{"/", answer("200 OK", "body", header_lines(300, 1000))}},
+       WebFailure::too_much,
+       "",
+       much},
+      {"one header line longer than any",
+       {{"/", answer("200 OK", "body", "X-Big: " + std::string(200000, 'a') + "\r\n")}},
+       WebFailure::too_much,
+       "",
+       much},
+      {"interim answers that add up",
+       {{"/", endless(interim + answer("200 OK", "body").bytes, "", 0)}},
+       WebFailure::too_much,
+       "",
+       much},
+      {"redirect hops that add up", hops, WebFailure::too_much, "", much},
+      {"a head below the bound",
+       {{"/", answer("200 OK", "body", header_lines(200, 1000))}},
+       WebFailure::none,
+       "body",
+       ""},
+  };
+  for (const HeadCase& c : cases) run(c, 0);
+}
+
+// ---- What a wait reports as moved.
+
+// What the caller can see of a transfer; a change of it in a wait is a move.
+struct Seen {
+  bool head_done;
+  bool received;
+  size_t held;
+  WebFailure failure;
+  bool operator==(const Seen&) const = default;
+};
+
+Seen seen(const WebTransfer& t) { return {t.head_done(), t.received(), t.held(), t.failure()}; }
+
+TEST_F(Transport, AWaitListsEachTransferThatMovedOnceAndNeverADestroyedOne) {
+  HttpServer quick, trickle, silent, big;
+  quick.set_default(answer("200 OK", "quick"));
+  Response slow = answer("200 OK", std::string(10000, 's'));
+  slow.chunk_size = 500;
+  slow.pause_ms = 20;
+  trickle.set_default(slow);
+  silent.set_default(Response::hang());
+  big.set_default(answer("200 OK", std::string(1024 * 1024, 'b')));
+  route("quick.test:127.0.0.1:" + std::to_string(quick.port()));
+  route("trickle.test:127.0.0.1:" + std::to_string(trickle.port()));
+  route("silent.test:127.0.0.1:" + std::to_string(silent.port()));
+  route("big.test:127.0.0.1:" + std::to_string(big.port()));
+
+  std::vector<std::unique_ptr<WebTransfer>> live;
+  live.push_back(start("http://quick.test/"));
+  live.push_back(start("http://trickle.test/"));
+  live.push_back(start("http://silent.test/"));
+  WebTransfer* const hung = live[2].get();
+  std::vector<std::string> bodies(live.size());
+  std::set<WebTransfer*> ever;
+  std::string piece;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!(live[0]->done() && live[1]->done()) && std::chrono::steady_clock::now() < until) {
+    std::vector<Seen> before;
+    for (auto& t : live) before.push_back(seen(*t));
+    std::vector<WebTransfer*> moved;
+    transport().wait(500, &moved);
+    std::set<WebTransfer*> listed(moved.begin(), moved.end());
+    EXPECT_EQ(listed.size(), moved.size()) << "a transfer listed twice in one wait";
+    for (WebTransfer* m : moved)
+      EXPECT_TRUE(std::any_of(live.begin(), live.end(), [m](auto& t) { return t.get() == m; }));
+    for (size_t i = 0; i < live.size(); ++i) {
+      if (seen(*live[i]) != before[i]) {
+        EXPECT_TRUE(listed.count(live[i].get())) << i;
+      }
+      while (live[i]->take(piece, 4096) > 0) bodies[i] += piece;
+    }
+    ever.insert(moved.begin(), moved.end());
+  }
+  EXPECT_EQ(bodies[0], "quick");
+  EXPECT_EQ(bodies[1], std::string(10000, 's'));
+  EXPECT_TRUE(ever.count(live[0].get()));
+  EXPECT_TRUE(ever.count(live[1].get()));
+  EXPECT_FALSE(ever.count(hung));  // it never moved
+
+  // Transfers that move between waits are listed at the next one, unless they are gone by then:
+  // two that fail at their start, and one whose kept body bytes come in while it is read.
+  auto paused = start("http://big.test/");
+  const auto full_by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (paused->held() < kWebBufferBound && std::chrono::steady_clock::now() < full_by)
+    transport().wait(10);
+  ASSERT_GE(paused->held(), kWebBufferBound);
+  auto kept = start("ftp://files.test/a");
+  auto gone = start("ftp://files.test/b");
+  WebTransfer* const gone_at = gone.get();
+  EXPECT_GT(paused->take(piece, 60000), 0);  // below half the bound: the pause ends
+  WebTransfer* const paused_at = paused.get();
+  gone.reset();
+  paused.reset();
+  std::vector<WebTransfer*> moved;
+  transport().wait(10, &moved);
+  EXPECT_EQ(std::count(moved.begin(), moved.end(), kept.get()), 1);
+  EXPECT_EQ(std::count(moved.begin(), moved.end(), gone_at), 0);
+  EXPECT_EQ(std::count(moved.begin(), moved.end(), paused_at), 0);
 }
 
 TEST(WebUserAgent, NamesTheProgramAndItsHome) {
