@@ -27,10 +27,11 @@ enum class Reason : uint8_t {
   duplicate,
   robots,  // today's web: robots.txt does not let it be requested
   // The check.
-  no_connection,   // no connection, or the request could not be sent
-  error_page,      // an error word in the page's title or meta tags
-  status,          // today's web: an answer without a 2xx status (the status is kept beside)
-  text_not_found,  // the text search did not find the terms on the page
+  no_connection,       // no connection, or the request could not be sent
+  robots_unreachable,  // today's web: its site gave no answer for robots.txt, so no request
+  error_page,          // an error word in the page's title or meta tags
+  status,              // today's web: an answer without a 2xx status (the status is kept beside)
+  text_not_found,      // the text search did not find the terms on the page
 };
 
 // The reason is one that the check found (a broken link), not a rule.

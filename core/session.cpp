@@ -10,11 +10,13 @@ namespace wd {
 Session::Session() {
   random = [this] { return rng.next(); };
 }
-// The sockets and the transport go before the state they hold references to.
+// The sockets and the transport go before the state they hold references to; the requests
+// of today's web before their transport.
 Session::~Session() {
   Socket1.reset();
   Socket2.reset();
   Socket3.reset();
+  web_requests.reset();
   web.reset();
 }
 
@@ -201,6 +203,8 @@ std::string reason_text(Reason r, uint16_t status) {
       return "robots.txt";
     case Reason::no_connection:
       return "no connection";
+    case Reason::robots_unreachable:
+      return "no connection (robots.txt)";
     case Reason::error_page:
       return "error page";
     case Reason::status:

@@ -18,15 +18,18 @@
 
 namespace wd {
 
-class WebFlight;  // net/web_flight.h: fetches of today's web in flight at once
+class RequestEngine;  // net/request_engine.h: every request of today's web
 
 inline constexpr const char* kVersion = "v1.24";
 // Today's web: requests in flight at once to one host and in all, unless the options say.
 inline constexpr int kDefaultPerHost = 6;
 inline constexpr int kDefaultInFlight = 32;
 inline constexpr int kMostInFlight = 1000;  // the highest either option takes
-inline constexpr int kEngineSlots = 11;     // engine slots 0..10
-inline constexpr int kEngineLogos = 12;     // Picture1(0..11)
+// Today's web: the longest one wait of the request engine sleeps before the event loop is served
+// (a socket that moves ends it early); the window asks for a shorter one.
+inline constexpr int kWebWaitSliceMs = 250;
+inline constexpr int kEngineSlots = 11;  // engine slots 0..10
+inline constexpr int kEngineLogos = 12;  // Picture1(0..11)
 inline constexpr int kTagTableLast = 5000;
 inline constexpr int kHostTableLast = 1000;
 inline constexpr int kSearchWords = 11;  // search_words(0..10)
@@ -315,12 +318,18 @@ struct Session {
   Random rng;
 
   // ---- Today's web
-  // Failed connections of this run by "host:port"; a host that failed twice is not tried again.
-  std::unordered_map<std::string, int> web_failed_connections;
   // The last HTTP status seen for an address (without its scanned mark), for the JSON.
   std::unordered_map<std::string, int> web_status;
-  // robots.txt, gaps and holds of this run's hosts (net/politeness.h).
-  std::shared_ptr<WebPoliteness> web_politeness;
+  // Every request of today's web (net/request_engine.h): its sites' records and transfers.
+  // Declared after web: it ends before the transport does.
+  std::shared_ptr<RequestEngine> web_requests;
+  // The longest one wait of the engine sleeps before the event loop is served.
+  int web_wait_slice_ms = kWebWaitSliceMs;
+  // The engine slot whose turn it is (its result pages are fetched); -1 outside a turn.
+  int engine_turn = -1;
+  // Why the page fetch got no answer that it could have had: robots.txt refused it (a row fase 2
+  // came to follow goes to the skipped table with this reason). Reason::none otherwise.
+  Reason page_refusal = Reason::none;
   // The links of the page last fetched in today's web, as its HTML tokenizer found them while
   // the body arrived: each value with about where it stood in the body. They are the page's
   // links while current_url is page_links_url and the page buffer has the length it had then.
@@ -329,11 +338,9 @@ struct Session {
   size_t page_links_buffer = 0;
   // The <base href> of the page last fetched (empty: the page's own address is the base).
   std::string page_base;
-  // Transfers running now, in all and by "host:port", whoever started them (fase 2, the checks).
-  int web_running = 0;
-  std::unordered_map<std::string, int> web_running_by_host;
-  // The fetches started ahead for the checks of the page being scanned; none outside a scan.
-  WebFlight* web_checks = nullptr;
+  // The checks started together for the links of the page being scanned (their numbers in
+  // web_requests); empty outside a scan.
+  std::vector<int> web_checks;
   // Pages the link check read whole in this run, kept for fase 2 (oldest dropped first).
   struct KeptPage {
     std::string url;        // as the check was asked, without its scanned mark

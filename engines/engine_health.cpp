@@ -57,6 +57,7 @@ void reset_engine_health(Session& s) {
 void begin_engine_turn(Session& s, int slot) {
   const size_t e = static_cast<size_t>(slot);
   s.engine_health[e].searched = true;
+  s.engine_turn = slot;
   s.keep_page_body = is_json_engine(s, slot);
   s.page_body.clear();
   s.page_headers.clear();
@@ -73,6 +74,7 @@ void end_engine_turn(Session& s, int slot) {
   EngineHealth& h = s.engine_health[static_cast<size_t>(slot)];
   h.health = health_verdict(h);
   s.show(Part::engines);
+  s.engine_turn = -1;
   s.keep_page_body = false;
   s.page_body.clear();
   s.page_headers.clear();

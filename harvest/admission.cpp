@@ -14,9 +14,8 @@
 #include "core/text.h"
 #include "net/address.h"
 #include "net/link_checker.h"
-#include "net/politeness.h"
+#include "net/request_engine.h"
 #include "net/web_address.h"
-#include "net/web_flight.h"
 
 namespace wd {
 
@@ -90,33 +89,10 @@ void enter_link(Session& s, const std::string& address, bool admit, Reason reaso
   }
 }
 
-// What robots.txt says against requesting the address (said on the status line too): its rules
-// (or a server error for it) refuse it, or the site did not answer at all, as a request of the
-// link would not have reached it either. Reason::none when it may be requested.
-Reason robots_reason(Session& s, const std::string& address) {
-  switch (robots_verdict(s, address)) {
-    case RobotsVerdict::allowed:
-      return Reason::none;
-    case RobotsVerdict::disallowed:
-      status(s, "Skipped (" + reason_text(Reason::robots, 0) + "): " + address);
-      return Reason::robots;
-    case RobotsVerdict::unreachable:
-      break;
-  }
-  status(s, "Skipped (" + reason_text(Reason::no_connection, 0) + "): " + address);
-  return Reason::no_connection;
-}
-
 // Check links to other hosts: the link is checked once (until Clear) and never admitted; what
 // the check found is its reason, or the other host when it found nothing. Its skipped entry has
 // no priority check, whatever the text search found.
 void check_other_host(Session& s, const std::string& address, Reason& reason, uint16_t& status) {
-  // The check is a request: robots.txt is asked first.
-  if (const Reason refused = robots_reason(s, address); refused != Reason::none) {
-    reason = refused;
-    note_broken(s, address, reason, 0);
-    return;
-  }
   const std::string key = lcase(address);
   auto it = s.external_checks.find(key);
   if (it == s.external_checks.end()) {
@@ -139,22 +115,19 @@ struct ForeseenHost {
   bool stored = false;  // the host has (or would get) a place in the host table
 };
 
-void admit_address(Session& s, std::string address, bool page_link);
+void admit_address(Session& s, std::string address);
 
 }  // namespace
 
-bool robots_refuse_row(Session& s, int row) {
-  if (row < 0 || row >= s.listbox_links.count()) return false;
-  const std::string text = s.listbox_links.text(row);
-  const Reason refused = robots_reason(s, text);
-  if (refused == Reason::none) return false;
+void refuse_row(Session& s, int row, Reason reason) {
+  if (row < 0 || row >= s.listbox_links.count()) return;
+  status(s, "Skipped (" + reason_text(reason, 0) + "): " + s.listbox_links.text(row));
   // The whole entry moves, where it was found with it; what refused it is its reason now.
   Entry e = std::as_const(s.listbox_links.entries)[static_cast<size_t>(row)];
-  e.reason = refused;
+  e.reason = reason;
   e.status = 0;
   table_remove(s, Table::links, row);
   if (s.Checkbox_clear) table_append(s, Table::skipped, std::move(e), true);
-  return true;
 }
 
 bool host_is_numeric(const std::string& host) {
@@ -162,16 +135,16 @@ bool host_is_numeric(const std::string& host) {
 }
 
 void admit_link(Session& s, std::string_view link_text) {
-  admit_address(s, resolve_link(s, std::string(link_text)), false);
+  admit_address(s, resolve_link(s, std::string(link_text)));
 }
 
 void admit_page_link(Session& s, const std::string& value) {
-  admit_address(s, resolve_web_value(s, value), true);
+  admit_address(s, resolve_web_value(s, value));
 }
 
 namespace {
 
-void admit_address(Session& s, std::string address, bool page_link) {
+void admit_address(Session& s, std::string address) {
   // Today's web: a link that is no page (javascript:, mailto: and the like) resolves to nothing
   // and is not admitted.
   if (s.web_mode && address.empty()) return;
@@ -242,19 +215,8 @@ void admit_address(Session& s, std::string address, bool page_link) {
     reason = Reason::duplicate;
   }
 
-  // Today's web keeps to robots.txt: a link of a fetched page (or one about to be checked) that
-  // its site disallows, or one to a site that gave no answer for its robots.txt, is skipped,
-  // and neither checked nor followed. The links of a result page are the engine's answer: they
-  // are judged when fase 2 comes to follow them.
-  const bool requested = s.Checkbox_check || s.Checkbox_text_search;
-  if (admit && (page_link || requested)) {
-    if (const Reason refused = robots_reason(s, address); refused != Reason::none) {
-      admit = false;
-      reason = refused;
-      if (requested) note_broken(s, address, reason, 0);
-    }
-  }
-
+  // Today's web keeps to robots.txt where a request is made: the check asks it first, and
+  // fase 2 when it comes to follow the row. Which links a page has is no request.
   uint16_t status = 0;
   if (admit && (s.Checkbox_check || s.Checkbox_text_search)) {
     check_link(s, address);
@@ -339,56 +301,18 @@ std::vector<std::string> foreseen_admitted(Session& s,
   return out;
 }
 
-// Whether a link of the page may lie on a site whose robots.txt this run has not read, by a
-// quick look at the values (a relative one lies on the page's site): only then is the foresight
-// worth its cost to read them ahead. A site missed here is still read before its link is taken.
-bool some_site_unread(Session& s, const std::vector<std::string_view>& texts, bool values) {
-  if (!values || !s.page_base.empty()) return true;
-  bool page_site_seen = false;
-  const std::string scheme = s.current_url.substr(0, s.current_url.find(':'));
-  for (const std::string_view v : texts) {
-    std::string url;
-    if (v.find("://") != std::string_view::npos) {
-      url = std::string(v);
-    } else if (v.starts_with("//")) {
-      url = scheme + ":" + std::string(v);
-    } else {
-      if (page_site_seen) continue;
-      page_site_seen = true;
-      url = s.current_url;
-    }
-    if (!robots_known(s, url)) return true;
-  }
-  return false;
-}
-
-// The addresses of the foreseen ones that the checks will ask for: none without a check, and
-// none that robots.txt refuses (never requested, not even ahead).
-std::vector<std::string> to_check(Session& s, std::vector<std::string> foreseen) {
-  if (!s.Checkbox_check && !s.Checkbox_text_search) return {};
-  std::erase_if(foreseen, [&](const std::string& address) {
-    return robots_verdict(s, address) != RobotsVerdict::allowed;
-  });
-  return foreseen;
-}
-
 }  // namespace
 
 void admit_page_links(Session& s, const std::vector<std::string_view>& link_texts, bool values) {
-  std::optional<WebFlight> flight;
-  WebFlight* const outer = s.web_checks;
-  if (s.web_mode && s.web) {
-    // The links the rules will admit: their sites' robots.txt are read together first (the
-    // links of a page to many sites wait for one answer, not for one after the other), then
-    // the checks start together.
-    const bool checks = s.Checkbox_check || s.Checkbox_text_search;
-    const bool ahead = s.web_robots && some_site_unread(s, link_texts, values);
-    std::vector<std::string> foreseen;
-    if (checks || ahead) foreseen = foreseen_admitted(s, link_texts, values);
-    if (ahead) read_robots_ahead(s, foreseen);
-    flight.emplace(s);
-    for (const std::string& address : to_check(s, std::move(foreseen))) flight->add(address);
-    s.web_checks = &*flight;
+  // Today's web: the checks the rules will make start together (those robots.txt refuses end
+  // at their site's answer without a request); each admission then takes its check's answer
+  // in turn. Those the admission did not come to take end with the page.
+  std::vector<int> started;
+  if (s.web_mode && s.web && (s.Checkbox_check || s.Checkbox_text_search)) {
+    RequestEngine& engine = requests(s);
+    for (const std::string& address : foreseen_admitted(s, link_texts, values))
+      if (engine.find(address, RequestFor::check) < 0)
+        started.push_back(engine.add(address, RequestFor::check));
   }
   for (const std::string_view text : link_texts) {
     if (values)
@@ -397,7 +321,8 @@ void admit_page_links(Session& s, const std::vector<std::string_view>& link_text
       admit_link(s, text);
     if (s.break_requested) break;
   }
-  s.web_checks = outer;
+  if (!started.empty() && s.web_requests)
+    for (int id : started) s.web_requests->drop(id);
 }
 
 }  // namespace wd

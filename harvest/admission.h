@@ -15,10 +15,11 @@ void admit_link(Session& s, std::string_view link_text);
 // references decoded), resolved against the page and then through the same rules.
 void admit_page_link(Session& s, const std::string& value);
 
-// Today's web: when robots.txt does not let the row of the selected table be requested, the row
-// moves to the skipped table (or, with Show skipped clear, leaves the tables); true then. The
-// counters stay as they are, as with a move by the user.
-bool robots_refuse_row(Session& s, int row);
+// Today's web: the row of the selected table could not be requested (robots.txt did not let
+// it, or its site gave no answer for robots.txt): it moves to the skipped table with reason (or,
+// with Show skipped clear, leaves the tables). The counters stay as they are, as with a move by
+// the user.
+void refuse_row(Session& s, int row, Reason reason);
 
 // A host written in digits: its first three characters and its three from the fifth on read
 // as numbers.

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "net/address.h"
 #include "net/fetch.h"
+#include "net/request_engine.h"
 #include "net/web_fetch.h"
 
 namespace wd {
@@ -72,25 +73,25 @@ void check_link(Session& s, const std::string& url) {
   splits_url(url, protocol, host, pad);
   // Today's web: the answer's status counts too; only a 2xx (after redirects) is reachable.
   const bool web = s.web_mode;
-  std::unique_ptr<WebTransfer> own;
   WebTransfer* transfer = nullptr;
   std::unique_ptr<ByteStream> body;
   ByteStream* in = nullptr;
-  // The checks of a page start together: the one for url may be in flight already.
-  WebFlight* flight = web ? s.web_checks : nullptr;
-  const int flight_id = flight ? flight->find(url) : -1;
-  if (flight_id >= 0) {
-    bool attempted = false;
-    transfer = flight->claim(flight_id, attempted);
-    if (attempted) {
+  int id = -1;
+  if (web) {
+    // The checks of a page start together: the one for url may be in flight already.
+    RequestEngine& engine = requests(s);
+    id = engine.find(url, RequestFor::check);
+    if (id < 0) id = engine.add(url, RequestFor::check);
+    const Claimed c = engine.claim(id);
+    if (c.refused != Refused::none) {
+      // robots.txt asked first: its site does not let the link be requested, or gave no answer.
+      s.link_reason = c.refused == Refused::robots ? Reason::robots : Reason::robots_unreachable;
+      status(s, "Skipped (" + reason_text(s.link_reason, 0) + "): " + url);
+    } else if (c.attempted) {
       s.sourceview2.clear();
       s.show(Part::page_buffers);
     }
-  } else if (web) {
-    own = open_web_request(s, url, s.sourceview2, false);
-    transfer = own.get();
-  }
-  if (web) {
+    transfer = c.transfer;
     if (transfer && (transfer->status() < 200 || transfer->status() > 299)) {
       // An answer, but not a good one: its status is the reason (no status: no answer).
       if (transfer->status() > 0) {
@@ -99,7 +100,7 @@ void check_link(Session& s, const std::string& url) {
       }
       transfer = nullptr;
     }
-    if (transfer) body = flight_id >= 0 ? flight->body(flight_id) : web_body(s, *transfer);
+    if (transfer) body = engine.body(id);
     in = body.get();
   } else {
     RequestOutcome outcome = RequestOutcome::host_refused;
@@ -107,7 +108,7 @@ void check_link(Session& s, const std::string& url) {
     if (outcome == RequestOutcome::sent) in = s.Socket2.get();
   }
   if (!in) {
-    if (flight_id >= 0) flight->drop(flight_id);
+    if (id >= 0) requests(s).drop(id);
     s.link_ok = false;
     if (s.link_reason == Reason::none) s.link_reason = Reason::no_connection;
     if (!web && s.Socket2) s.Socket2->close_connection();
@@ -147,7 +148,7 @@ void check_link(Session& s, const std::string& url) {
     keep_checked_page(s, url, transfer->final_url(), transfer->status(), std::move(page));
   }
   body.reset();
-  if (flight_id >= 0) flight->drop(flight_id);
+  if (id >= 0) requests(s).drop(id);
 
   net_put(s, kIndicatorAtRest);
   status(s, "Scanning link " + url);

@@ -9,8 +9,8 @@
 #include "net/address.h"
 #include "net/fetch.h"
 #include "net/html_links.h"
-#include "net/politeness.h"
 #include "net/posix_socket.h"
+#include "net/request_engine.h"
 #include "net/web_address.h"
 
 namespace wd {
@@ -30,68 +30,7 @@ int proxy_port(const std::string& text) {
   return (p >= 1 && p <= 65535) ? p : 80;
 }
 
-// Waits ms (a pause between attempts); false at a Break.
-bool pause(Session& s, int ms) {
-  return web_wait_until(s, s.steady_now() + std::chrono::milliseconds(ms));
-}
-
-class WebBody : public ByteStream {
- public:
-  WebBody(Session& s, WebTransfer& t, WebFlight* flight) : s_(s), t_(t), flight_(flight) {}
-  bool at_end() override { return t_.done(); }
-  int receive_chunk(std::string& chunk, int max) override {
-    for (;;) {
-      const int n = t_.take(chunk, max);
-      if (n > 0 || t_.done() || !s_.web) return n;
-      s_.web->wait(kWaitSliceMs);
-      if (flight_) flight_->drive();  // the other fetches of its flight go on meanwhile
-      const int m = t_.take(chunk, max);
-      if (m > 0 || t_.done()) return m;
-      s_.yield();
-      if (s_.break_requested) return 0;
-    }
-  }
-
- private:
-  Session& s_;
-  WebTransfer& t_;
-  WebFlight* flight_;
-};
-
 }  // namespace
-
-std::string web_host(const std::string& host_port) {
-  const size_t colon = host_port.rfind(':');
-  return colon == std::string::npos ? host_port : host_port.substr(0, colon);
-}
-
-bool web_wait_until(Session& s, std::chrono::steady_clock::time_point until) {
-  while (s.steady_now() < until) {
-    if (s.web) s.web->wait(kWaitSliceMs);
-    s.yield();
-    if (s.break_requested) return false;
-  }
-  return true;
-}
-
-std::string web_host_port(const std::string& url) {
-  std::string scheme;
-  const std::string authority = web_authority(url, &scheme);
-  if (scheme.empty()) return {};
-  std::string host, port;
-  if (!authority.empty() && authority[0] == '[') {
-    const size_t close = authority.find(']');
-    host = authority.substr(0, close == std::string::npos ? std::string::npos : close + 1);
-    if (close != std::string::npos && close + 1 < authority.size() && authority[close + 1] == ':')
-      port = authority.substr(close + 2);
-  } else {
-    const size_t colon = authority.find(':');
-    host = authority.substr(0, colon);
-    if (colon != std::string::npos) port = authority.substr(colon + 1);
-  }
-  if (port.empty()) port = scheme == "https" ? "443" : "80";
-  return lcase(host) + ":" + port;
-}
 
 std::string web_status_key(const std::string& url) {
   std::string key = url;
@@ -100,10 +39,9 @@ std::string web_status_key(const std::string& url) {
 }
 
 void web_run_begins(Session& s) {
-  s.web_failed_connections.clear();
   s.web_kept.clear();
   s.web_kept_bytes = 0;
-  politeness_run_begins(s);
+  requests_run_begins(s);
 }
 
 WebRequest web_request(Session& s, const std::string& url, bool for_fetch) {
@@ -115,87 +53,6 @@ WebRequest web_request(Session& s, const std::string& url, bool for_fetch) {
     request.proxy_port = proxy_port(s.Textbox_proxyport);
   }
   return request;
-}
-
-std::unique_ptr<WebTransfer> open_web_request(Session& s, const std::string& url,
-                                              std::string& buffer, bool for_fetch, bool* emptied) {
-  const std::string key = web_host_port(url);
-  const std::string host = web_host(key);
-  const WebRequest request = web_request(s, url, for_fetch);
-  bool held = false;  // the host asked to wait once: the attempt after the wait is the last
-  for (int attempt = 1; attempt <= kWebAttempts; ++attempt) {
-    if (!key.empty() && s.web_failed_connections[key] >= kWebHostFailures) {
-      status(s, "Not tried again: " + host + " did not answer twice in this run");
-      return nullptr;
-    }
-    if (!s.web) return nullptr;
-    // The host's gap since its last request, or its hold, is waited out first; a Break then
-    // leaves the buffer as it was.
-    if (!web_wait_for_host(s, url)) return nullptr;
-    buffer.clear();
-    if (emptied) *emptied = true;
-    s.show(Part::page_buffers);
-    if (for_fetch) {
-      s.tag_capture = true;
-      status(s, "Connecting " + (request.proxy_host.empty() ? host : request.proxy_host));
-    }
-    std::unique_ptr<WebTransfer> t = s.web->start(request);
-    while (!t->head_done()) {
-      s.web->wait(kWaitSliceMs);
-      if (t->head_done()) break;
-      s.yield();
-      if (s.break_requested) return nullptr;
-    }
-    if (t->status() > 0) s.web_status[web_status_key(url)] = t->status();
-    const std::string hop_key = web_host_port(t->final_url());
-    const std::string hop_host = web_host(hop_key);
-    switch (t->failure()) {
-      case WebFailure::none:
-      case WebFailure::broken:
-        if ((t->status() == 429 || t->status() == 503) && t->retry_after() >= 0 && !held) {
-          // The host is held for the time it asked (bounded), then tried once more.
-          held = true;
-          web_hold_host(s, url, t->retry_after());
-          if (hop_key != key) web_hold_host(s, t->final_url(), t->retry_after());
-          status(s,
-                 "Server busy: " + hop_host + " asks to wait " +
-                     std::to_string(std::min<long long>(t->retry_after(), kLongestHold.count())) +
-                     " s");
-          t.reset();
-          attempt = kWebAttempts - 1;
-          continue;
-        }
-        if (t->status() >= 500 && attempt < kWebAttempts && !held) {
-          status(s, "Server error " + std::to_string(t->status()) + " from " + hop_host +
-                        ", trying again");
-          t.reset();
-          if (!pause(s, kWebPauseMs * attempt)) return nullptr;
-          continue;
-        }
-        return t;
-      case WebFailure::certificate:
-        status(s, "Certificate not trusted: " + hop_host + " (" + t->failure_text() + ")");
-        return nullptr;
-      case WebFailure::redirect:
-      case WebFailure::address:
-        status(s, "Not followed: " + t->failure_text());
-        return nullptr;
-      case WebFailure::connect:
-      case WebFailure::stalled:
-        status(s, "Not connected: " + hop_host + " (" + t->failure_text() + ")");
-        if (!hop_key.empty()) ++s.web_failed_connections[hop_key];
-        t.reset();
-        if (attempt < kWebAttempts && s.web_failed_connections[hop_key] < kWebHostFailures &&
-            !pause(s, kWebPauseMs * attempt))
-          return nullptr;
-        continue;
-    }
-  }
-  return nullptr;
-}
-
-std::unique_ptr<ByteStream> web_body(Session& s, WebTransfer& transfer, WebFlight* flight) {
-  return std::make_unique<WebBody>(s, transfer, flight);
 }
 
 namespace {
@@ -250,6 +107,33 @@ void page_read(Session& s) {
   status(s, kPageLoaded);
 }
 
+// Waits for request id's answer and reads it into the page buffer as the page of url; the
+// request ends here. false when no attempt was made: the buffer still holds the previous page.
+bool read_request(Session& s, int id, const std::string& url) {
+  RequestEngine& engine = requests(s);
+  s.page_refusal = Reason::none;
+  const Claimed c = engine.claim(id);
+  // The fetch's own time runs from its answer: waiting for a place, or for the site (its gap, a
+  // Retry-After), is not part of it.
+  const auto deadline = s.steady_now() + kPageFetchTime;
+  if (c.refused == Refused::robots) s.page_refusal = Reason::robots;
+  if (c.refused == Refused::robots_unreachable) s.page_refusal = Reason::robots_unreachable;
+  if (c.transfer) s.page_status = c.transfer->status();
+  const bool attempted = c.attempted && c.refused == Refused::none;
+  if (attempted) {
+    s.sourceview.clear();
+    s.show(Part::page_buffers);
+    s.tag_capture = true;
+  }
+  if (c.transfer) {
+    std::unique_ptr<ByteStream> body = engine.body(id);
+    read_web_answer(s, url, *c.transfer, *body, deadline);
+  }
+  engine.drop(id);
+  page_read(s);
+  return attempted;
+}
+
 // A kept body read as the transport hands one out: in chunks of at most the receive size.
 class KeptBody : public ByteStream {
  public:
@@ -269,27 +153,15 @@ class KeptBody : public ByteStream {
 }  // namespace
 
 bool ophalen_web(Session& s, const std::string& url) {
-  auto deadline = s.steady_now() + kPageFetchTime;
+  // An engine's result page is an answer the user waits for; any other is the page the user
+  // opened.
+  const int id = requests(s).add(url, s.engine_turn >= 0 ? RequestFor::engine : RequestFor::start);
   page_is(s, url);
   forget_page_links(s);
-
-  bool emptied = false;
-  const auto waited_before = politeness(s).waited;
-  std::unique_ptr<WebTransfer> t = open_web_request(s, url, s.sourceview, true, &emptied);
-  if (t) s.page_status = t->status();
-  // Waiting for the host (its gap, a Retry-After) is not the fetch's own time.
-  const auto waited = politeness(s).waited - waited_before;
-  if (waited > waited.zero())
-    deadline += std::chrono::duration_cast<std::chrono::steady_clock::duration>(waited);
-  if (t) {
-    std::unique_ptr<ByteStream> body = web_body(s, *t);
-    read_web_answer(s, url, *t, *body, deadline);
-  }
-  page_read(s);
-  return emptied;
+  return read_request(s, id, url);
 }
 
-bool ophalen_flight(Session& s, WebFlight& flight, int id, const std::string& url) {
+bool ophalen_request(Session& s, int id, const std::string& url) {
   net_put(s, kIndicatorSending);
   inc16(s.pages_count);
   show_counters(s);
@@ -298,25 +170,7 @@ bool ophalen_flight(Session& s, WebFlight& flight, int id, const std::string& ur
   page_is(s, url);
   forget_page_links(s);
   status(s, "Connecting " + s.current_host);
-
-  bool attempted = false;
-  WebTransfer* t = flight.claim(id, attempted);
-  // The fetch's own time runs from its answer: waiting for a place, or for the host (its gap, a
-  // Retry-After), is not part of it.
-  const auto deadline = s.steady_now() + kPageFetchTime;
-  if (t) s.page_status = t->status();
-  if (attempted) {
-    s.sourceview.clear();
-    s.show(Part::page_buffers);
-    s.tag_capture = true;
-  }
-  if (t) {
-    std::unique_ptr<ByteStream> body = flight.body(id);
-    read_web_answer(s, url, *t, *body, deadline);
-  }
-  flight.drop(id);
-  page_read(s);
-  return attempted;
+  return read_request(s, id, url);
 }
 
 void keep_checked_page(Session& s, const std::string& url, const std::string& final_url, int status,

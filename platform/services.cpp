@@ -43,6 +43,7 @@ void RealServices::detach() {
   s.Socket1.reset();
   s.Socket2.reset();
   s.Socket3.reset();
+  s.web_requests.reset();  // its transfers end before their transport
   s.web.reset();
   s.clock = nullptr;
 }

@@ -4,6 +4,7 @@
 #include "core/text.h"
 #include "net/address.h"
 #include "net/fetch.h"
+#include "net/request_engine.h"
 #include "net/web_fetch.h"
 
 namespace wd {
@@ -91,21 +92,31 @@ void collect_export_data(Session& s, const std::string& address, ReportWriter& o
   if (s.web_mode) {
     // Today's web: the page's links resolve against the address really read.
     s.page_base.clear();
-    std::unique_ptr<WebTransfer> t = open_web_request(s, address, s.sourceview3, false);
-    if (t) {
+    RequestEngine& engine = requests(s);
+    const int id = engine.add(address, RequestFor::collect);
+    const Claimed c = engine.claim(id);
+    if (c.attempted && c.refused == Refused::none) s.sourceview3.clear();
+    if (c.refused != Refused::none)
+      status(s, "Skipped (" +
+                    reason_text(
+                        c.refused == Refused::robots ? Reason::robots : Reason::robots_unreachable,
+                        0) +
+                    "): " + address);
+    if (WebTransfer* t = c.transfer) {
       s.current_url = t->final_url();
       splits_url(s.current_url, protocol, host, pad);
       s.current_host = host;
       s.current_protocol = protocol;
       net_put(s, kIndicatorReceiving);
       BaseFinder base;
-      std::unique_ptr<ByteStream> body = web_body(s, *t);
+      std::unique_ptr<ByteStream> body = engine.body(id);
       read_page(s, *body, deadline, &base);
       s.page_base = base.base();
       net_put(s, kIndicatorAtRest);
       status(s, "Scanning " + address);
       scan_page(s, address, out);
     }
+    engine.drop(id);
     set_progress_value(s, 0);
     return;
   }

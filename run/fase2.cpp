@@ -9,9 +9,8 @@
 #include "harvest/admission.h"
 #include "harvest/page_scanner.h"
 #include "net/fetch.h"
-#include "net/politeness.h"
+#include "net/request_engine.h"
 #include "net/web_fetch.h"
-#include "net/web_flight.h"
 
 namespace wd {
 
@@ -123,26 +122,22 @@ bool pick_row(Session& s, std::deque<Picked>& window, Picked& out) {
   return true;
 }
 
-// The text of the picked row, then those of the first unscanned rows of the selected table (up to
-// count in all).
-std::vector<std::string> rows_ahead(const Session& s, const std::string& picked, size_t count) {
-  std::vector<std::string> out = {picked};
-  const ListBox& links = s.listbox_links;
-  for (int k = 0; out.size() < count; ++k) {
-    const int row = links.entries.nth_unscanned(k);
-    if (row < 0) break;
-    out.push_back(links.text(row));
-  }
-  return out;
-}
-
 // Fase 2 with up to web_in_flight rows in flight: the rows are picked as the follower picks
 // them, fetched together, and followed (read, scanned, marked) in the order picked, each as soon
 // as its answer is in; the next row is picked when one has been followed. With one in flight
 // this is the follower's order exactly.
 void fase2_in_flight(Session& s) {
-  WebFlight flight(s);
+  RequestEngine& engine = requests(s);
   std::deque<Picked> window;
+  // Every row still in flight ends with fase 2.
+  struct Drop {
+    RequestEngine& engine;
+    std::deque<Picked>& window;
+    ~Drop() {
+      for (const Picked& p : window)
+        if (p.fetch >= 0) engine.drop(p.fetch);
+    }
+  } drop{engine, window};
   const size_t most = static_cast<size_t>(std::max(1, s.web_in_flight));
   for (;;) {
     while (s.Checkbox_follow && window.size() < most) {
@@ -152,14 +147,10 @@ void fase2_in_flight(Session& s) {
       if (s.multi_running || s.break_requested) return;
       Picked p;
       if (!pick_row(s, window, p)) break;
-      // robots.txt is asked before a row joins the flight: a row it refuses moves to the
-      // skipped table and another is picked. When the row's site is not read yet, the sites of
-      // the unscanned rows after it are read with it, together.
-      if (!web_gate(s, p.text).robots_known) read_robots_ahead(s, rows_ahead(s, p.text, 2 * most));
-      if (robots_refuse_row(s, p.row)) continue;
       // A page the check read whole is not fetched again; a local file is read when its turn
-      // comes.
-      if (!web_page_kept(s, p.text) && !web_host_port(p.text).empty()) p.fetch = flight.add(p.text);
+      // comes. robots.txt is asked when the row's request is about to be made.
+      if (!web_page_kept(s, p.text) && !site_key(p.text).empty())
+        p.fetch = engine.add(p.text, RequestFor::page);
       window.push_back(std::move(p));
     }
     if (window.empty()) return;
@@ -168,14 +159,20 @@ void fase2_in_flight(Session& s) {
     window.pop_front();
     s.priority_mode = head.priority_mode;
     bool scan = false;
+    s.page_refusal = Reason::none;
     if (head.fetch >= 0)
-      scan = ophalen_flight(s, flight, head.fetch, head.text);
+      scan = ophalen_request(s, head.fetch, head.text);
     else if (!(scan = ophalen_kept(s, head.text)))
       scan = ophalen(s, head.text);
     if (scan) scan_page_links(s);
 
     const int row = find_followed(s.listbox_links, head.row, head.text);
-    if (row >= 0) {
+    if (row >= 0 && s.page_refusal != Reason::none) {
+      // robots.txt refused the request: the row moves to the skipped table with its reason.
+      refuse_row(s, row, s.page_refusal);
+      for (Picked& p : window)
+        if (p.row > row) --p.row;
+    } else if (row >= 0) {
       s.link_priority = s.listbox_links.checked(row);
       table_mark_scanned(s, row);
       for (Picked& p : window)

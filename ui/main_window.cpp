@@ -109,6 +109,8 @@ void MainWindow::set_up_services() {
   s_.display = this;
   services_.attach(s_);
   s_.yield = make_throttled_yield();
+  // The window stays responsive while today's web waits: one wait sleeps a short slice.
+  s_.web_wait_slice_ms = kWindowWaitSliceMs;
 }
 
 void MainWindow::put_pictures() {

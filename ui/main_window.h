@@ -32,6 +32,9 @@ class QTabWidget;
 
 namespace wd {
 
+// The longest one wait of today's web sleeps in the window before its events are served.
+inline constexpr int kWindowWaitSliceMs = 50;
+
 // The tool tip of the check box of today's web.
 inline constexpr const char* kWebTip =
     "When this box is set, every page is fetched as today's web serves it: HTTPS and HTTP/2, "

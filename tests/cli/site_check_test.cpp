@@ -203,7 +203,9 @@ TEST_F(SiteCheck, TodaysWebRefusesAPageForItsStatus) {
             kStartJson + "\", \"reason\": \"status 404\"}",
         "{\"url\": \"" + kOk + "\", \"priority\": false, \"status\": 200, \"found_on\": \"" +
             kStartJson + "\", \"reason\": null}",
-        broken(kMissing, kStartJson, "status 404"), broken(kGone, kStartJson, "no connection")})
+        broken(kMissing, kStartJson, "status 404"),
+        // The host does not answer: its robots.txt is what went unanswered first.
+        broken(kGone, kStartJson, "no connection (robots.txt)")})
     EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
   EXPECT_NE(r.err.find(kStart + " -> " + kMissing + " (status 404)\n"), std::string::npos) << r.err;
 }

@@ -13,6 +13,7 @@
 #include "core/session.h"
 #include "net/connect_map.h"
 #include "net/posix_socket.h"
+#include "net/request_engine.h"
 #include "net/web_fetch.h"
 #include "report/collector.h"
 #include "run/open_commands.h"
@@ -104,6 +105,12 @@ struct Lines : ReportWriter {
   void line(const std::string& text) override { lines.push_back(text); }
 };
 
+// Transfers running now, in all and the most to one site.
+int running(const Session& s) { return s.web_requests ? s.web_requests->running() : 0; }
+int most_to_one_site(const Session& s) {
+  return s.web_requests ? s.web_requests->most_running_to_one_site() : 0;
+}
+
 std::string target_of(const std::string& request) {
   const size_t sp = request.find(' ');
   if (sp == std::string::npos) return request;
@@ -135,14 +142,13 @@ Outcome crawl(const Site& site, const RunSettings& set) {
   Lines exported;
   bool export_done = false;
   s.yield = [&] {
-    if (set.export_in_burst && !export_done && s.web_running >= 3) {
+    if (set.export_in_burst && !export_done && running(s) >= 3) {
       export_done = true;
       s.Checkbox_export_title = true;
       collect_export_data(s, std::string("http://") + kHost + page_name(1), exported);
     }
-    out.most_in_all = std::max(out.most_in_all, s.web_running);
-    for (const auto& [host, n] : s.web_running_by_host)
-      out.most_by_host = std::max(out.most_by_host, n);
+    out.most_in_all = std::max(out.most_in_all, running(s));
+    out.most_by_host = std::max(out.most_by_host, most_to_one_site(s));
   };
   s.web_mode = set.web;
   s.web_in_flight = set.in_flight;
@@ -171,7 +177,7 @@ Outcome crawl(const Site& site, const RunSettings& set) {
   out.skipped_count = s.skipped_count;
   out.statuses.insert(s.web_status.begin(), s.web_status.end());
   for (const std::string& r : server.requests()) out.requests.push_back(target_of(r));
-  out.running_after = s.web_running + static_cast<int>(s.web_running_by_host.size());
+  out.running_after = running(s) + most_to_one_site(s);
   s.Socket1.reset();
   s.Socket2.reset();
   s.web.reset();
@@ -333,7 +339,7 @@ TEST(InFlight, BreakEndsEveryTransferWithinASlice) {
     yield.fn()();
     // Break once the server holds fase 2's requests (six to the host, besides the first page's
     // and robots.txt's).
-    if (!s.break_requested && s.web_running >= 6 && server.requests().size() >= 8) {
+    if (!s.break_requested && running(s) >= 6 && server.requests().size() >= 8) {
       s.break_requested = true;
       pressed = std::chrono::steady_clock::now();
     }
@@ -342,8 +348,8 @@ TEST(InFlight, BreakEndsEveryTransferWithinASlice) {
   const auto took = std::chrono::steady_clock::now() - pressed;
   ASSERT_TRUE(s.break_requested);
   EXPECT_LT(took, std::chrono::milliseconds(1000));
-  EXPECT_EQ(s.web_running, 0);
-  EXPECT_TRUE(s.web_running_by_host.empty());
+  EXPECT_EQ(running(s), 0);
+  EXPECT_EQ(most_to_one_site(s), 0);
 }
 
 }  // namespace

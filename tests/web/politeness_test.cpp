@@ -1,10 +1,9 @@
 // Today's web against loopback servers: robots.txt read once per site and run (with the
-// transport's User-Agent) and kept to at the admission, its answers that allow everything or
-// skip the host, the option that turns it off; the gap between requests to one host (the delay
-// option, Crawl-delay); Retry-After holding a host, then one more try. And the links of pages as
-// a browser sees them, end to end through Open and fase 2.
-#include "net/politeness.h"
-
+// transport's User-Agent), asked only before a request to its site and kept to there, its
+// answers that allow everything or refuse the site, the option that turns it off; the gap
+// between requests to one site (the delay option, Crawl-delay); Retry-After holding a site, then
+// one more try. And the links of pages as a browser sees them, end to end through Open and
+// fase 2.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,8 +19,8 @@
 #include "harvest/page_scanner.h"
 #include "net/connect_map.h"
 #include "net/fetch.h"
+#include "net/request_engine.h"
 #include "net/web_fetch.h"
-#include "net/web_flight.h"
 #include "run/fase2.h"
 #include "run/open_commands.h"
 #include "support/fakes.h"
@@ -65,8 +64,10 @@ class Politeness : public ::testing::Test {
     s.textbox_maxhost_prio = "100";
     s.Textbox_lengte = "200";
     s.Textbox_maxhits = "50";
-    // The session's clock moves a step at each look: waits cost no real time.
+    // The session's clock moves a step at each look: waits cost no real time, and one wait
+    // sleeps a short slice.
     s.steady_now = [this] { return clock += step; };
+    s.web_wait_slice_ms = 10;
   }
   void route(const std::string& host, const HttpServer& server) {
     ASSERT_TRUE(map.add(server.rule(host)));
@@ -116,41 +117,85 @@ const std::string kPage =
     "<a href=a.htm>a</a><a href=/private/x.htm>x</a><a href=/private.htm>p</a>"
     "<a href=/open/b.htm>b</a><a href=http://other.test/c.htm>c</a>";
 
-TEST_F(Politeness, RobotsTxtIsReadOncePerSiteAndRunAndDisallowedLinksAreSkipped) {
+// robots.txt governs requests, not which links a page has: without Follow or a check the
+// page's links are all listed and no site is asked anything; fase 2 asks each site once, before
+// its first page, and a row it disallows moves to the skipped table.
+TEST_F(Politeness, RobotsTxtIsAskedOncePerSiteAndRunOnlyBeforeARequest) {
   HttpServer site, other;
   site.set_page("/robots.txt", answer("200 OK",
                                       "User-agent: *\nDisallow: /\n\n"
                                       "User-agent: wendrel\nDisallow: /private\nAllow: /open/\n"));
   site.set_page("/", answer("200 OK", kPage));
+  site.set_default(answer("200 OK", "<p>no links</p>"));
   other.set_page("/robots.txt", answer("200 OK", "User-agent: *\nDisallow: /c\n"));
   route("site.test", site);
   route("other.test", other);
   install();
   scan("http://site.test/");
+  const std::vector<std::string> all = {"http://site.test/a.htm", "http://site.test/private/x.htm",
+                                        "http://site.test/private.htm",
+                                        "http://site.test/open/b.htm", "http://other.test/c.htm"};
+  EXPECT_EQ(selected(), all);
+  EXPECT_TRUE(skipped().empty());
+  // The page itself is the user's; nothing else was asked for.
+  EXPECT_EQ(targets(site), (std::vector<std::string>{"/"}));
+  EXPECT_TRUE(targets(other).empty());
+
+  // Fase 2 follows the rows: each site's robots.txt first, once.
+  s.Checkbox_follow = true;
+  fase2(s);
+  // In the order fase 2 came to them.
   EXPECT_EQ(selected(),
-            (std::vector<std::string>{"http://site.test/a.htm", "http://site.test/open/b.htm"}));
-  EXPECT_EQ(skipped(),
-            (std::vector<std::string>{"http://site.test/private/x.htm",
-                                      "http://site.test/private.htm", "http://other.test/c.htm"}));
+            (std::vector<std::string>{"Http://site.test/open/b.htm", "Http://site.test/a.htm"}));
+  EXPECT_EQ(skipped(), (std::vector<std::string>{"http://site.test/private.htm",
+                                                 "http://site.test/private/x.htm",
+                                                 "http://other.test/c.htm"}));
   EXPECT_EQ(count_status("Skipped (robots.txt): "), 3);
   EXPECT_EQ(reasons(), (std::vector<std::string>(3, "robots.txt")));
-  // The page itself is the user's; robots.txt is read for the links, once per site.
-  EXPECT_EQ(targets(site), (std::vector<std::string>{"/", "/robots.txt"}));
+  const std::vector<std::string> asked = targets(site);
+  EXPECT_EQ(count(asked, "/robots.txt"), 1);
+  EXPECT_EQ(asked[1], "/robots.txt");  // before the first page fase 2 asked for
+  EXPECT_EQ(count(asked, "/a.htm"), 1);
+  EXPECT_EQ(count(asked, "/open/b.htm"), 1);
+  EXPECT_EQ(count(asked, "/private/x.htm") + count(asked, "/private.htm"), 0);
   EXPECT_EQ(targets(other), (std::vector<std::string>{"/robots.txt"}));
   // With the transport's User-Agent.
   const std::string robots_request = site.requests()[1];
   EXPECT_NE(robots_request.find("\r\nUser-Agent: " + web_user_agent() + "\r\n"), std::string::npos)
       << robots_request;
 
-  // A new run reads it again.
+  // A new run asks it again, once a request is about to be made.
   scan("http://site.test/");
+  EXPECT_EQ(count(targets(site), "/robots.txt"), 1);
+  s.Checkbox_follow = true;
+  tables_clear(s);
+  admit_results({"http://site.test/a.htm"});
+  fase2(s);
   EXPECT_EQ(count(targets(site), "/robots.txt"), 2);
+}
+
+// A page that links 200 other sites makes no request to them without Follow or a check, and
+// lists them all.
+TEST_F(Politeness, ThePageOfManySitesListsThemAllAndAsksNone) {
+  HttpServer site;
+  std::string page;
+  for (int i = 0; i < 200; ++i) page += "<a href=http://h" + std::to_string(i) + ".test/a.htm>";
+  site.set_page("/", answer("200 OK", page));
+  HttpServer elsewhere;  // every other host: counted, never asked
+  for (int i = 0; i < 200; ++i) route("h" + std::to_string(i) + ".test", elsewhere);
+  route("site.test", site);
+  install();
+  scan("http://site.test/");
+  EXPECT_EQ(selected().size(), 200u);
+  EXPECT_TRUE(skipped().empty());
+  EXPECT_EQ(elsewhere.connections(), 0);
+  EXPECT_EQ(targets(site), (std::vector<std::string>{"/"}));
 }
 
 // The robots.txt of many sites are read together, not one after the other: with every site
 // silent, each is asked before any answers (Break ends the wait once all are asked, or after
-// some thousands of slices when they are not). Once for the links of a page to several sites,
-// once for the rows of an engine's results that fase 2 follows.
+// some thousands of slices when they are not). Once for the checks of a page's links to several
+// sites, once for the rows of an engine's results that fase 2 follows.
 TEST_F(Politeness, TheRobotsTxtOfManySitesAreAskedForTogether) {
   HttpServer page_site;
   page_site.set_page("/robots.txt", answer("404 Not Found", ""));
@@ -179,7 +224,9 @@ TEST_F(Politeness, TheRobotsTxtOfManySitesAreAskedForTogether) {
   const auto after_a_while = [] { std::this_thread::sleep_for(milliseconds(200)); };
 
   break_once_asked(0, 3);
+  s.Checkbox_check = true;
   scan("http://site.test/");
+  s.Checkbox_check = false;
   ASSERT_TRUE(s.break_requested);
   after_a_while();
   for (size_t i = 0; i < 3; ++i)
@@ -268,17 +315,22 @@ struct RobotsAnswer {
 
 class RobotsAnswers : public Politeness, public ::testing::WithParamInterface<RobotsAnswer> {};
 
-TEST_P(RobotsAnswers, ClientErrorsAllowAllServerErrorsSkipTheHost) {
+// The checks of the page's links ask robots.txt first: a client error allows everything, a
+// server error refuses the site's requests for the run.
+TEST_P(RobotsAnswers, ClientErrorsAllowAllServerErrorsRefuseTheSite) {
   HttpServer site;
   site.set_page("/robots.txt", answer(GetParam().status, "User-agent: *\nDisallow: /\n"));
   site.set_page("/", answer("200 OK", "<a href=a.htm><a href=b.htm>"));
+  site.set_default(answer("200 OK", "<title>fine</title>"));
   route("site.test", site);
   install();
+  s.Checkbox_check = true;
   scan("http://site.test/");
   const std::vector<std::string> links = {"http://site.test/a.htm", "http://site.test/b.htm"};
   EXPECT_EQ(selected(), GetParam().links_allowed ? links : std::vector<std::string>{});
   EXPECT_EQ(skipped(), GetParam().links_allowed ? std::vector<std::string>{} : links);
   EXPECT_EQ(count(targets(site), "/robots.txt"), GetParam().requests);
+  EXPECT_EQ(count(targets(site), "/a.htm"), GetParam().links_allowed ? 1 : 0);
   EXPECT_EQ(count_status("Skipped for this run: site.test"), GetParam().links_allowed ? 0 : 1);
   EXPECT_EQ(reasons(), std::vector<std::string>(skipped().size(), "robots.txt"));
 }
@@ -290,18 +342,29 @@ INSTANTIATE_TEST_SUITE_P(Statuses, RobotsAnswers,
                                            RobotsAnswer{"500 Internal Server Error", false, 3},
                                            RobotsAnswer{"503 Service Unavailable", false, 3}));
 
-TEST_F(Politeness, ASiteThatDoesNotAnswerForRobotsTxtIsSkipped) {
+// A link to a site that cannot be reached is a link of the page all the same; only a request of
+// it fails, as "no connection (robots.txt)" when robots.txt was what went unanswered.
+TEST_F(Politeness, ASiteThatDoesNotAnswerForRobotsTxtFailsItsRequestsNotItsLinks) {
   HttpServer site;
-  site.set_page("/", answer("200 OK", "<a href=a.htm><a href=http://gone.test/b.htm>"));
-  route("site.test", site);
+  site.set_page("/", answer("200 OK", "<a href=a.htm><a href=https://other.test/b.htm>"));
   site.set_page("/robots.txt", answer("404 Not Found", ""));
-  install();  // gone.test: the closed port
+  site.set_default(answer("200 OK", "<title>fine</title>"));
+  route("site.test", site);
+  install();  // other.test: the closed port
+  scan("http://site.test/");
+  EXPECT_EQ(selected(),
+            (std::vector<std::string>{"http://site.test/a.htm", "https://other.test/b.htm"}));
+  EXPECT_TRUE(skipped().empty());
+
+  s.Checkbox_check = true;
+  tables_clear(s);
   scan("http://site.test/");
   EXPECT_EQ(selected(), (std::vector<std::string>{"http://site.test/a.htm"}));
-  EXPECT_EQ(skipped(), (std::vector<std::string>{"http://gone.test/b.htm"}));
-  // What a request of the link would have found.
-  EXPECT_EQ(reasons(), (std::vector<std::string>{"no connection"}));
-  EXPECT_EQ(count_status("Skipped for this run: gone.test"), 1);
+  EXPECT_EQ(skipped(), (std::vector<std::string>{"https://other.test/b.htm"}));
+  EXPECT_EQ(reasons(), (std::vector<std::string>{"no connection (robots.txt)"}));
+  EXPECT_EQ(count_status("Skipped for this run: other.test"), 1);
+  ASSERT_EQ(s.broken_links.size(), 1u);
+  EXPECT_EQ(s.broken_links[0].url, "https://other.test/b.htm");
 }
 
 TEST_F(Politeness, RetryAfterHoldsTheHostThenOneMoreTry) {
@@ -334,7 +397,7 @@ TEST_F(Politeness, RetryAfterHoldsTheHostThenOneMoreTry) {
   EXPECT_LT(clock - began, seconds(360));
 }
 
-TEST_F(Politeness, InFlightTooAHostKeepsItsGapAndItsHold) {
+TEST_F(Politeness, InFlightTooASiteKeepsItsGapAndItsHold) {
   HttpServer site;
   site.set_page("/busy", answer("429 Too Many Requests", "", "Retry-After: 60\r\n"));
   site.set_default(answer("200 OK", "x"));
@@ -342,40 +405,45 @@ TEST_F(Politeness, InFlightTooAHostKeepsItsGapAndItsHold) {
   install();
   step = seconds(1);
   s.Textbox_delay = "5000";
+  s.web_robots = false;
   web_run_begins(s);
-  WebFlight flight(s);
-  const int busy = flight.add("http://site.test/busy");
-  const int a = flight.add("http://site.test/a");
+  RequestEngine& engine = requests(s);
+  const int busy = engine.add("http://site.test/busy", RequestFor::page);
+  const int a = engine.add("http://site.test/a", RequestFor::page);
   const auto began = clock;
-  bool attempted = false;
-  ASSERT_NE(flight.claim(busy, attempted), nullptr);
-  EXPECT_EQ(flight.claim(busy, attempted)->status(), 429);  // the one more try's answer
+  const Claimed answer_busy = engine.claim(busy);
+  ASSERT_NE(answer_busy.transfer, nullptr);
+  EXPECT_EQ(answer_busy.transfer->status(), 429);  // the one more try's answer
   EXPECT_EQ(count(targets(site), "/busy"), 2);
   EXPECT_GE(clock - began, seconds(60));
   EXPECT_EQ(count_status("Server busy: site.test asks to wait 60 s"), 1);
-  // The other fetch of the host waited out the hold and then its gap.
-  const auto held = clock;
-  ASSERT_NE(flight.claim(a, attempted), nullptr);
+  // The other request of the site waited out the hold and then its gap from the one more try.
+  const SiteRecord& record = *engine.site("http://site.test/");
+  const auto tried_again = record.last_request;
+  EXPECT_GE(tried_again - began, seconds(60));
+  ASSERT_NE(engine.claim(a).transfer, nullptr);
   EXPECT_EQ(count(targets(site), "/a"), 1);
-  EXPECT_GE(clock - held, seconds(4));
+  EXPECT_GE(record.last_request - tried_again, seconds(5));
 }
 
-// Without a delay a host keeps no gap: the fetches of a flight to one host start in one pass, up
-// to the limit per host, not one a pass with a wait slice between.
-TEST_F(Politeness, WithoutADelayTheFetchesOfAHostStartTogether) {
+// Without a delay a site keeps no gap: the requests to one site start in one pass, up to the
+// limit per site, not one a pass with a wait slice between.
+TEST_F(Politeness, WithoutADelayTheRequestsOfASiteStartTogether) {
   HttpServer site;
   site.set_default(answer("200 OK", "x"));
   route("site.test", site);
   install();
+  s.web_robots = false;
   web_run_begins(s);
-  WebFlight flight(s);
-  for (const char* p : {"/a", "/b", "/c", "/d"}) flight.add(std::string("http://site.test") + p);
-  flight.drive();
-  EXPECT_EQ(s.web_running, 4);
+  RequestEngine& engine = requests(s);
+  for (const char* p : {"/a", "/b", "/c", "/d"})
+    engine.add(std::string("http://site.test") + p, RequestFor::page);
+  engine.drive();
+  EXPECT_EQ(engine.running(), 4);
   EXPECT_EQ(count_status("Waiting "), 0);
 }
 
-TEST_F(Politeness, RetryAfterAsADateAndAHoldOfTheWholeHost) {
+TEST_F(Politeness, RetryAfterAsADateAndAHoldOfTheWholeSite) {
   HttpServer site;
   char date[64];
   const std::time_t later = std::time(nullptr) + 30;
@@ -391,10 +459,14 @@ TEST_F(Politeness, RetryAfterAsADateAndAHoldOfTheWholeHost) {
   EXPECT_GE(clock - began, seconds(25));
   EXPECT_LT(clock - began, seconds(40));
 
-  // A hold keeps every address of the host waiting, and no other host.
-  web_hold_host(s, "http://site.test/x", 10);
-  EXPECT_GE(web_gate(s, "https://SITE.test/other").at, clock + seconds(9));
-  EXPECT_LE(web_gate(s, "http://else.test/").at, clock);
+  // A hold keeps every address of the site waiting, and no other site (another scheme or port
+  // of the host is another site).
+  RequestEngine& engine = requests(s);
+  engine.hold("http://site.test/x", 10);
+  EXPECT_GE(engine.free_at(*engine.site("HTTP://SITE.test/other")), clock + seconds(9));
+  EXPECT_LE(engine.free_at(*engine.site("http://else.test/")), clock);
+  EXPECT_LE(engine.free_at(*engine.site("https://site.test/")), clock);
+  EXPECT_LE(engine.free_at(*engine.site("http://site.test:8080/")), clock);
 }
 
 TEST_F(Politeness, TheDelayAndCrawlDelayKeepAGapBetweenRequestsToOneHost) {
@@ -416,14 +488,19 @@ TEST_F(Politeness, TheDelayAndCrawlDelayKeepAGapBetweenRequestsToOneHost) {
   EXPECT_EQ(count_status("Waiting "), 0);
   ophalen(s, "http://site.test/b");
   EXPECT_EQ(count_status("Waiting "), 1);
-  EXPECT_EQ(web_gate(s, "http://site.test/c").at - politeness(s).hosts["site.test"].last_request,
-            milliseconds(2000));
+  RequestEngine& engine = requests(s);
+  SiteRecord& record = *engine.site("http://site.test/c");
+  EXPECT_EQ(engine.free_at(record) - record.last_request, milliseconds(2000));
   EXPECT_GE(clock - began, milliseconds(2000));
 
-  // The site's Crawl-delay, once its robots.txt is read, when it is the longer gap.
-  ASSERT_EQ(read_robots(s, "http://site.test/"), RobotsState::rules);
-  EXPECT_EQ(host_gap(s, "http://site.test/c"), seconds(3));
-  EXPECT_EQ(host_gap(s, "http://other.test/c"), milliseconds(2000));
+  // The site's Crawl-delay, once its robots.txt is read (before a request robots.txt governs),
+  // when it is the longer gap.
+  const int page = engine.add("http://site.test/c", RequestFor::page);
+  ASSERT_NE(engine.claim(page).transfer, nullptr);
+  engine.drop(page);
+  EXPECT_EQ(record.robots, RobotsState::rules);
+  EXPECT_EQ(engine.gap(record), seconds(3));
+  EXPECT_EQ(engine.gap(*engine.site("http://other.test/c")), milliseconds(2000));
   began = clock;
   ophalen(s, "http://site.test/c");
   EXPECT_GE(clock - began, seconds(3));

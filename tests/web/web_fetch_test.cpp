@@ -39,8 +39,11 @@ class WebFetch : public ::testing::Test {
     s.display = &display;
     s.yield = yield.fn();
     s.web_mode = true;
-    // The session's clock moves 100 ms at each look: pauses between attempts cost no real time.
+    // The session's clock moves 100 ms at each look: pauses between attempts cost no real time,
+    // and one wait sleeps a short slice. The sites here have no robots.txt to keep to.
     s.steady_now = [this] { return clock += std::chrono::milliseconds(100); };
+    s.web_wait_slice_ms = 50;
+    s.web_robots = false;
   }
   void route(const std::string& rule) { ASSERT_TRUE(map.add(rule)) << rule; }
   void install(WebSettings settings = {}) {

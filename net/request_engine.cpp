@@ -1,0 +1,579 @@
+#include "net/request_engine.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/options.h"
+#include "core/status.h"
+#include "core/text.h"
+#include "net/fetch.h"
+#include "net/link_checker.h"
+#include "net/web_address.h"
+#include "net/web_fetch.h"
+
+namespace wd {
+
+using std::chrono::milliseconds;
+
+namespace {
+
+// The host of a site key ("http://host:80" gives "host").
+std::string site_host(const std::string& key) {
+  const size_t b = key.find("://");
+  if (b == std::string::npos) return key;
+  const std::string authority = key.substr(b + 3);
+  const size_t colon = authority.rfind(':');
+  return colon == std::string::npos ? authority : authority.substr(0, colon);
+}
+
+std::string index_key(RequestFor why, const std::string& url) {
+  return std::string(1, static_cast<char>('0' + static_cast<int>(why))) + url;
+}
+
+bool waits_for_user(RequestFor why) {
+  return why == RequestFor::engine || why == RequestFor::check || why == RequestFor::collect;
+}
+
+class EngineBody : public ByteStream {
+ public:
+  EngineBody(Session& s, RequestEngine& engine, WebTransfer& t) : s_(s), engine_(engine), t_(t) {}
+  bool at_end() override { return t_.done(); }
+  int receive_chunk(std::string& chunk, int max) override {
+    for (;;) {
+      const int n = t_.take(chunk, max);
+      if (n > 0 || t_.done()) return n;
+      if (!engine_.wait_once()) return 0;
+    }
+  }
+
+ private:
+  Session& s_;
+  RequestEngine& engine_;
+  WebTransfer& t_;
+};
+
+}  // namespace
+
+Verdict judge_attempt(const AttemptOutcome& a) {
+  Verdict v;
+  switch (a.failure) {
+    case WebFailure::none:
+    case WebFailure::broken:
+      if ((a.status == 429 || a.status == 503) && a.retry_after >= 0 && !a.held) {
+        // One who waits for the answer is not kept waiting long: the status stands.
+        if (a.user_waits && a.retry_after > kLongestUserWait.count()) return v;
+        v.next = Next::hold;
+        v.after = std::chrono::seconds(std::min<long long>(a.retry_after, kLongestHold.count()));
+        return v;
+      }
+      if (a.status >= 500 && a.attempt < kWebAttempts && !a.held) {
+        v.next = Next::again;
+        v.after = milliseconds(kWebPauseMs * a.attempt);
+      }
+      return v;
+    case WebFailure::connect:
+    case WebFailure::stalled:
+      v.connection_failed = true;
+      // A site that failed twice gets no further attempt.
+      if (a.attempt < kWebAttempts && a.site_failures + 1 < kWebHostFailures) {
+        v.next = Next::again;
+        v.after = milliseconds(kWebPauseMs * a.attempt);
+      } else {
+        v.next = Next::failed;
+      }
+      return v;
+    case WebFailure::certificate:
+    case WebFailure::redirect:
+    case WebFailure::address:
+    case WebFailure::too_much:
+    case WebFailure::too_slow:
+      v.next = Next::failed;
+      return v;
+  }
+  v.next = Next::failed;
+  return v;
+}
+
+std::string site_key(const std::string& url) {
+  const std::string robots = robots_url(url);
+  if (robots.empty()) return {};
+  return robots.substr(0, robots.size() - std::string("/robots.txt").size());
+}
+
+RequestEngine::~RequestEngine() {
+  for (auto& [id, r] : requests_) count(r, false);
+}
+
+SiteRecord* RequestEngine::site(const std::string& url) {
+  const std::string key = site_key(url);
+  if (key.empty()) return nullptr;
+  auto [it, fresh] = sites_.try_emplace(key);
+  if (fresh) it->second.key = key;
+  return &it->second;
+}
+
+milliseconds RequestEngine::gap(const SiteRecord& site) const {
+  return std::max(milliseconds(request_delay_ms(s_)), site.crawl_delay);
+}
+
+SteadyTime RequestEngine::free_at(const SiteRecord& site) const {
+  SteadyTime at{};
+  // Without a gap a site is free at once: the requests of one pass start together.
+  const milliseconds g = gap(site);
+  if (site.requested && g > g.zero()) at = site.last_request + g;
+  return std::max(at, site.held_until);
+}
+
+int RequestEngine::most_running_to_one_site() const {
+  int most = 0;
+  for (const auto& [key, site] : sites_) most = std::max(most, site.running);
+  return most;
+}
+
+void RequestEngine::hold(const std::string& url, long long seconds) {
+  SiteRecord* site = this->site(url);
+  if (!site) return;
+  const long long capped = std::clamp<long long>(seconds, 0, kLongestHold.count());
+  site->held_until = std::max(site->held_until, s_.steady_now() + std::chrono::seconds(capped));
+}
+
+int RequestEngine::time_limit_ms(RequestFor why) const {
+  const auto limit = why == RequestFor::check     ? kLinkCheckTime
+                     : why == RequestFor::collect ? std::chrono::seconds(60)
+                                                  : kPageFetchTime;
+  return static_cast<int>(std::chrono::duration_cast<milliseconds>(limit).count());
+}
+
+bool RequestEngine::robots_apply(const Request& r) const {
+  return s_.web_robots && r.why != RequestFor::robots && r.why != RequestFor::start &&
+         r.why != RequestFor::engine;
+}
+
+int RequestEngine::add(const std::string& url, RequestFor why) {
+  const int id = next_++;
+  Request& r = requests_[id];
+  r.url = url;
+  r.why = why;
+  r.site = site(url);
+  by_url_[index_key(why, url)].push_back(id);
+  if (!r.site) {
+    status(s_, "Not followed: Not an http or https address: " + url);
+    r.state = State::over;
+    r.attempted = true;
+    return id;
+  }
+  if (!refuse_by_robots(id, r)) enqueue(id, r);
+  return id;
+}
+
+int RequestEngine::find(const std::string& url, RequestFor why) const {
+  auto it = by_url_.find(index_key(why, url));
+  return it == by_url_.end() || it->second.empty() ? -1 : it->second.front();
+}
+
+void RequestEngine::enqueue(int id, Request& r) {
+  r.state = State::queued;
+  r.site->queue.insert(id);
+  mark_ready(*r.site);
+}
+
+void RequestEngine::unqueue(int id, Request& r) {
+  if (!r.site || !r.site->queue.erase(id)) return;
+  mark_ready(*r.site);
+}
+
+// The site stands in the ready set under its first waiting request, unless its robots.txt is
+// being read (its requests wait for the answer).
+void RequestEngine::mark_ready(SiteRecord& site) {
+  const int as =
+      site.queue.empty() || site.robots == RobotsState::reading ? -1 : *site.queue.begin();
+  if (as == site.ready_as) return;
+  if (site.ready_as >= 0) ready_.erase({site.ready_as, &site});
+  site.ready_as = as;
+  if (as >= 0) ready_.insert({as, &site});
+}
+
+bool RequestEngine::refuse_by_robots(int id, Request& r) {
+  if (!robots_apply(r)) return false;
+  const SiteRecord& site = *r.site;
+  switch (site.robots) {
+    case RobotsState::unread:
+    case RobotsState::reading:
+    case RobotsState::allow_all:
+      return false;
+    case RobotsState::rules:
+      if (robots_allows(site.rules, robots_path(r.url))) return false;
+      r.refused = Refused::robots;
+      break;
+    case RobotsState::server_error:
+      r.refused = Refused::robots;
+      break;
+    case RobotsState::unreachable:
+      r.refused = Refused::robots_unreachable;
+      break;
+  }
+  unqueue(id, r);
+  r.state = State::over;
+  r.attempted = true;
+  return true;
+}
+
+bool RequestEngine::room_for(const SiteRecord& site) const {
+  return running_ < std::max(1, s_.web_in_flight) && site.running < std::max(1, s_.web_per_host);
+}
+
+void RequestEngine::count(Request& r, bool on) {
+  if (r.counted == on || !r.site) return;
+  r.counted = on;
+  const int d = on ? 1 : -1;
+  running_ += d;
+  r.site->running += d;
+  if (!on) mark_ready(*r.site);
+}
+
+void RequestEngine::begin_robots(SiteRecord& site) {
+  site.robots = RobotsState::reading;
+  mark_ready(site);
+  status(s_, "Reading " + site.key + "/robots.txt");
+  const int id = next_++;
+  Request& r = requests_[id];
+  r.url = site.key + "/robots.txt";
+  r.why = RequestFor::robots;
+  r.site = &site;
+  begin(id, r);
+}
+
+// The next attempt of a request: a site that failed twice is not tried again.
+void RequestEngine::begin(int id, Request& r) {
+  unqueue(id, r);
+  SiteRecord& site = *r.site;
+  if (site.failed_connections >= kWebHostFailures) {
+    status(s_, "Not tried again: " + site_host(site.key) + " did not answer twice in this run");
+    finish(id, r);
+    return;
+  }
+  if (!s_.web || r.attempt >= kWebAttempts) {
+    finish(id, r);
+    return;
+  }
+  ++r.attempt;
+  r.attempted = true;
+  site.last_request = s_.steady_now();  // the site's next request keeps its gap from this one
+  site.requested = true;
+  WebRequest request =
+      web_request(s_, r.url, r.why == RequestFor::engine || r.why == RequestFor::start);
+  request.time_limit_ms = time_limit_ms(r.why);
+  if (r.why == RequestFor::start || r.why == RequestFor::engine)
+    status(s_,
+           "Connecting " + (request.proxy_host.empty() ? site_host(site.key) : request.proxy_host));
+  r.t = s_.web->start(request);
+  by_transfer_[r.t.get()] = id;
+  r.state = State::running;
+  count(r, true);
+  if (r.t->head_done()) judge(id, r);  // refused at once (an address the transport cannot use)
+}
+
+// The request is over (a robots.txt request forgotten once learnt: r is then gone).
+void RequestEngine::finish(int id, Request& r) {
+  count(r, false);
+  r.state = State::over;
+  if (r.why == RequestFor::robots) learn_robots(id, r);
+}
+
+// The head of an attempt's answer is in: the request has its answer, or pauses before the next
+// attempt, or waits for its site's hold.
+void RequestEngine::judge(int id, Request& r) {
+  WebTransfer& t = *r.t;
+  if (t.status() > 0 && r.why != RequestFor::robots)
+    s_.web_status[web_status_key(r.url)] = t.status();
+  SiteRecord& site = *r.site;
+  const std::string hop_host = site_host(site_key(t.final_url()));
+  AttemptOutcome a;
+  a.status = t.status();
+  a.retry_after = t.retry_after();
+  a.failure = t.failure();
+  a.attempt = r.attempt;
+  a.held = r.held;
+  a.user_waits = waits_for_user(r.why);
+  a.site_failures = site.failed_connections;
+  const Verdict v = judge_attempt(a);
+  if (v.connection_failed) {
+    status(s_, "Not connected: " + hop_host + " (" + t.failure_text() + ")");
+    if (SiteRecord* hop = this->site(t.final_url())) ++hop->failed_connections;
+  }
+  const auto drop_transfer = [&] {
+    count(r, false);
+    by_transfer_.erase(r.t.get());
+    r.t.reset();
+  };
+  switch (v.next) {
+    case Next::done:
+      r.state = State::over;  // its place is freed once the whole answer is in
+      if (r.why == RequestFor::robots) {
+        read_robots_body(id, r);
+        return;
+      }
+      if (r.t->received()) count(r, false);
+      return;
+    case Next::hold: {
+      // The site is held for the time it asked (bounded), then tried once more: the request
+      // waits in its site's queue until the site is free.
+      r.held = true;
+      const long long secs = std::chrono::duration_cast<std::chrono::seconds>(v.after).count();
+      hold(r.url, secs);
+      if (site_key(t.final_url()) != site.key) hold(t.final_url(), secs);
+      status(s_, "Server busy: " + hop_host + " asks to wait " + std::to_string(secs) + " s");
+      r.attempt = std::max(r.attempt, kWebAttempts - 1);
+      drop_transfer();
+      if (r.why == RequestFor::robots) {
+        // Its site's requests wait for it: it waits for the hold on its own.
+        r.state = State::pausing;
+        pauses_.emplace(site.held_until, id);
+      } else {
+        enqueue(id, r);
+      }
+      return;
+    }
+    case Next::again:
+      if (!v.connection_failed)
+        status(s_, "Server error " + std::to_string(t.status()) + " from " + hop_host +
+                       ", trying again");
+      drop_transfer();
+      r.state = State::pausing;
+      pauses_.emplace(s_.steady_now() + v.after, id);
+      return;
+    case Next::failed:
+      if (v.connection_failed && site.failed_connections >= kWebHostFailures)
+        status(s_, "Not tried again: " + site_host(site.key) + " did not answer twice in this run");
+      if (t.failure() == WebFailure::certificate)
+        status(s_, "Certificate not trusted: " + hop_host + " (" + t.failure_text() + ")");
+      else if (t.failure() == WebFailure::redirect || t.failure() == WebFailure::address)
+        status(s_, "Not followed: " + t.failure_text());
+      else if (t.failure() == WebFailure::too_much || t.failure() == WebFailure::too_slow)
+        status(s_, t.failure_text() + ": " + hop_host);
+      drop_transfer();
+      finish(id, r);
+      return;
+  }
+}
+
+void RequestEngine::read_robots_body(int id, Request& r) {
+  if (!r.t) return;
+  std::string chunk;
+  while (r.robots_text.size() <= kRobotsParsedBytes && r.t->take(chunk, 64 * 1024) > 0)
+    r.robots_text += chunk;
+  if (r.t->done() || r.robots_text.size() > kRobotsParsedBytes) {
+    count(r, false);
+    learn_robots(id, r);
+  }
+}
+
+// What the answer to a site's robots.txt says (no transfer: no answer at all). Its requests
+// waiting in the queue are refused or go on by it.
+void RequestEngine::learn_robots(int id, Request& r) {
+  SiteRecord& site = *r.site;
+  WebTransfer* t = r.t.get();
+  site.rules = {};
+  if (s_.break_requested && (!t || !t->done())) {
+    site.robots = RobotsState::unread;  // after a Break the run ends: nothing more is asked
+  } else if (!t || t->status() >= 500 || t->status() == 0) {
+    site.robots = t && t->status() > 0 ? RobotsState::server_error : RobotsState::unreachable;
+    status(s_, "Skipped for this run: " + site_host(site.key) + " (no answer for robots.txt)");
+  } else if (t->status() >= 200 && t->status() <= 299) {
+    site.robots = RobotsState::rules;
+    site.rules = parse_robots(r.robots_text);
+  } else {
+    site.robots = RobotsState::allow_all;  // 4xx, or nothing to read: no rules
+  }
+  if (site.rules.crawl_delay_s) {
+    const double ms = std::min(*site.rules.crawl_delay_s * 1000.0,
+                               static_cast<double>(milliseconds(kLongestHold).count()));
+    site.crawl_delay = milliseconds(static_cast<long long>(ms));
+  }
+  forget(id);  // r is gone
+  // The requests that waited for it.
+  const std::vector<int> waiting(site.queue.begin(), site.queue.end());
+  for (int id : waiting) refuse_by_robots(id, requests_.at(id));
+  mark_ready(site);
+}
+
+void RequestEngine::moved(WebTransfer* t) {
+  auto it = by_transfer_.find(t);
+  if (it == by_transfer_.end()) return;
+  const int id = it->second;
+  if (Request& r = requests_.at(id); r.state == State::running && r.t && r.t->head_done())
+    judge(id, r);
+  auto at = requests_.find(id);  // a robots.txt request learnt is gone
+  if (at == requests_.end()) return;
+  Request& r = at->second;
+  if (r.why == RequestFor::robots && r.state == State::over && r.t) {
+    read_robots_body(id, r);
+    return;
+  }
+  // A transfer that has all its answer holds no connection: its place is free.
+  if (r.counted && r.t && r.t->received()) count(r, false);
+}
+
+void RequestEngine::drive() { drive(SteadyTime::min()); }
+
+// now: the session's time when the caller has it (min: looked at here, only when something waits
+// for a moment).
+void RequestEngine::drive(SteadyTime now) {
+  if (!s_.web) return;
+  if (now == SteadyTime::min())
+    now = pauses_.empty() && ready_.empty() ? SteadyTime{} : s_.steady_now();
+  while (!pauses_.empty() && pauses_.begin()->first <= now) {
+    const int id = pauses_.begin()->second;
+    pauses_.erase(pauses_.begin());
+    auto it = requests_.find(id);
+    if (it == requests_.end() || it->second.state != State::pausing) continue;
+    if (it->second.why == RequestFor::robots)
+      begin(id, it->second);  // its site's requests wait for it, outside the queue
+    else
+      enqueue(id, it->second);
+  }
+  next_due_ = pauses_.empty() ? SteadyTime::max() : pauses_.begin()->first;
+  // After a Break nothing more starts: the run ends.
+  if (s_.break_requested) return;
+  for (auto it = ready_.begin(); it != ready_.end() && running_ < std::max(1, s_.web_in_flight);) {
+    const auto [id, site] = *it;
+    if (!room_for(*site)) {
+      ++it;
+      continue;
+    }
+    const SteadyTime at = free_at(*site);
+    if (at > now) {
+      next_due_ = std::min(next_due_, at);
+      ++it;
+      continue;
+    }
+    Request& r = requests_.at(id);
+    if (robots_apply(r) && site->robots == RobotsState::unread)
+      begin_robots(*site);
+    else
+      begin(id, r);
+    // The site left the set or stands again under its next request, after this one.
+    it = ready_.upper_bound({id, site});
+  }
+}
+
+Claimed RequestEngine::claim(int id) {
+  Claimed out;
+  bool said = false;  // the wait for the site is on the status line
+  for (;;) {
+    auto it = requests_.find(id);
+    if (it == requests_.end()) return out;
+    Request& r = it->second;
+    // The time is looked at only while something waits for a moment.
+    const bool timed = r.state == State::queued || !pauses_.empty() || !ready_.empty();
+    const SteadyTime now = timed ? s_.steady_now() : SteadyTime{};
+    drive(timed ? now : SteadyTime{});
+    if (r.state == State::queued && !said && free_at(*r.site) > now) {
+      said = true;
+      const auto left = std::chrono::duration_cast<milliseconds>(free_at(*r.site) - now).count();
+      status(s_,
+             "Waiting " + std::to_string((left + 999) / 1000) + " s for " + site_host(r.site->key));
+    }
+    // The request waited for starts past the limits, once its site is free and its robots.txt
+    // known.
+    if (r.state == State::queued && !s_.break_requested && free_at(*r.site) <= now) {
+      if (robots_apply(r) && r.site->robots == RobotsState::unread)
+        begin_robots(*r.site);
+      else if (r.site->robots != RobotsState::reading || !robots_apply(r))
+        begin(id, r);
+    }
+    if (r.state == State::running && r.t && r.t->head_done()) judge(id, r);
+    out.attempted = r.attempted;
+    out.refused = r.refused;
+    if (r.state == State::over) {
+      out.transfer = r.t.get();
+      return out;
+    }
+    if (s_.break_requested || !s_.web) return out;
+    if (!wait_once()) {
+      out.attempted = r.attempted;
+      return out;
+    }
+  }
+}
+
+std::unique_ptr<ByteStream> RequestEngine::body(int id) {
+  auto it = requests_.find(id);
+  if (it == requests_.end() || !it->second.t) return nullptr;
+  return std::make_unique<EngineBody>(s_, *this, *it->second.t);
+}
+
+void RequestEngine::forget(int id) {
+  auto it = requests_.find(id);
+  if (it == requests_.end()) return;
+  Request& r = it->second;
+  auto at = by_url_.find(index_key(r.why, r.url));
+  if (at != by_url_.end()) {
+    std::erase(at->second, id);
+    if (at->second.empty()) by_url_.erase(at);
+  }
+  count(r, false);
+  unqueue(id, r);
+  if (r.t) by_transfer_.erase(r.t.get());
+  requests_.erase(it);
+}
+
+void RequestEngine::drop(int id) { forget(id); }
+
+bool RequestEngine::wait_once(SteadyTime until) {
+  if (!s_.web) {
+    s_.yield();
+    return !s_.break_requested;
+  }
+  drive();
+  long long ms = std::max(1, s_.web_wait_slice_ms);
+  const SteadyTime due = std::min(until, next_due_);
+  if (due != SteadyTime::max()) {
+    const SteadyTime now = s_.steady_now();
+    const long long left =
+        std::chrono::duration_cast<milliseconds>(due - now).count() + (due > now ? 1 : 0);
+    ms = std::clamp<long long>(left, 0, ms);
+  }
+  moved_.clear();
+  s_.web->wait(static_cast<int>(ms), &moved_);
+  for (WebTransfer* t : moved_) moved(t);
+  s_.yield();
+  return !s_.break_requested;
+}
+
+bool RequestEngine::wait_until(SteadyTime until) {
+  while (s_.steady_now() < until)
+    if (!wait_once(until)) return false;
+  return true;
+}
+
+RequestEngine& requests(Session& s) {
+  if (!s.web_requests || s.web_requests->transport() != s.web.get()) {
+    s.web_requests.reset();
+    s.web_requests = std::make_shared<RequestEngine>(s);
+  }
+  return *s.web_requests;
+}
+
+void RequestEngine::run_begins() {
+  for (auto& [key, site] : sites_) {
+    if (site.robots != RobotsState::reading) {
+      site.robots = RobotsState::unread;
+      site.rules = {};
+    }
+    site.crawl_delay = milliseconds(0);
+    site.requested = false;
+    site.held_until = {};
+    site.failed_connections = 0;
+  }
+}
+
+void requests_run_begins(Session& s) {
+  // Nothing in flight: the sites are forgotten with the engine.
+  if (!s.web_requests || s.web_requests->idle())
+    s.web_requests.reset();
+  else
+    s.web_requests->run_begins();
+}
+
+}  // namespace wd
