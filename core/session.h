@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -348,7 +349,8 @@ struct Session {
     int status = 0;
     std::string body;  // the decoded body, as the check received it
   };
-  std::deque<KeptPage> web_kept;
+  std::list<KeptPage> web_kept;  // the oldest first
+  std::unordered_map<std::string, std::list<KeptPage>::iterator> web_kept_index;  // by url
   size_t web_kept_bytes = 0;
   size_t web_kept_limit = 64u * 1024u * 1024u;
 

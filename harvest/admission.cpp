@@ -234,11 +234,13 @@ void admit_address(Session& s, std::string address) {
 // were every check before them to find its link good (a link a check refuses may let a later
 // copy of it reach the check too: that one is then checked on its own). Changes nothing.
 // values: the texts are the values of link attributes as the page's HTML tokenizer gave them
-// (admit_page_link), not the texts that follow a link pattern (admit_link).
+// (admit_page_link), not the texts that follow a link pattern (admit_link). Each link to another
+// host that Check links to other hosts will check (once in the run) goes into other_hosts.
 std::vector<std::string> foreseen_admitted(Session& s,
                                            const std::vector<std::string_view>& link_texts,
-                                           bool values) {
+                                           bool values, std::vector<std::string>& other_hosts) {
   std::vector<std::string> out;
+  const bool check_others = s.Checkbox_stayhost && s.Checkbox_chkext && s.Checkbox_check;
   keep_host_index(s);
   std::unordered_map<std::string, ForeseenHost> hosts;
   int new_hosts = 0;
@@ -251,7 +253,10 @@ std::vector<std::string> foreseen_admitted(Session& s,
     std::string protocol, host, pad;
     splits_url(address, protocol, host, pad);
     const std::string lc = lcase(address);
-    if (s.Checkbox_stayhost && lcase(host) != lcase(s.current_host)) continue;
+    if (s.Checkbox_stayhost && lcase(host) != lcase(s.current_host)) {
+      if (check_others && !s.external_checks.count(lc)) other_hosts.push_back(address);
+      continue;
+    }
     if (protocol == "file://" && s.current_protocol != "file://") continue;
     const bool priority = !s.Checkbox_text_search && some_checked_text_occurs(s.List1, lc);
     bool skip = some_checked_text_occurs(s.List2, lc);
@@ -310,7 +315,10 @@ void admit_page_links(Session& s, const std::vector<std::string_view>& link_text
   std::vector<int> started;
   if (s.web_mode && s.web && (s.Checkbox_check || s.Checkbox_text_search)) {
     RequestEngine& engine = requests(s);
-    for (const std::string& address : foreseen_admitted(s, link_texts, values))
+    std::vector<std::string> other_hosts;
+    std::vector<std::string> checks = foreseen_admitted(s, link_texts, values, other_hosts);
+    checks.insert(checks.end(), other_hosts.begin(), other_hosts.end());
+    for (const std::string& address : checks)
       if (engine.find(address, RequestFor::check) < 0)
         started.push_back(engine.add(address, RequestFor::check));
   }

@@ -520,6 +520,13 @@ void RequestEngine::forget(int id) {
 
 void RequestEngine::drop(int id) { forget(id); }
 
+bool RequestEngine::held(int id) const {
+  auto it = requests_.find(id);
+  if (it == requests_.end() || it->second.state != State::queued || !it->second.site) return false;
+  const SteadyTime until = it->second.site->held_until;
+  return until != SteadyTime{} && until > s_.steady_now();
+}
+
 bool RequestEngine::wait_once(SteadyTime until) {
   if (!s_.web) {
     s_.yield();

@@ -136,6 +136,8 @@ class RequestEngine {
   std::unique_ptr<ByteStream> body(int id);
   // Ends request id: its transfer ends, its place is free.
   void drop(int id);
+  // Request id waits for its site's hold (a Retry-After) to end.
+  bool held(int id) const;
 
   // One turn of the loop: the engine moves, then sleeps until the next thing can happen (at
   // most until `until` and one slice), then the event loop is served. false at a Break.

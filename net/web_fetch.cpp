@@ -40,6 +40,7 @@ std::string web_status_key(const std::string& url) {
 
 void web_run_begins(Session& s) {
   s.web_kept.clear();
+  s.web_kept_index.clear();
   s.web_kept_bytes = 0;
   requests_run_begins(s);
 }
@@ -179,27 +180,27 @@ void keep_checked_page(Session& s, const std::string& url, const std::string& fi
   if (body.size() > s.web_kept_limit || web_page_kept(s, key)) return;
   s.web_kept_bytes += body.size();
   s.web_kept.push_back({key, final_url, status, std::move(body)});
+  s.web_kept_index[key] = std::prev(s.web_kept.end());
   while (s.web_kept_bytes > s.web_kept_limit && !s.web_kept.empty()) {
     s.web_kept_bytes -= s.web_kept.front().body.size();
+    s.web_kept_index.erase(s.web_kept.front().url);
     s.web_kept.pop_front();
   }
 }
 
 bool web_page_kept(const Session& s, const std::string& url) {
   const std::string key = web_status_key(url);
-  for (const Session::KeptPage& p : s.web_kept)
-    if (p.url == key) return true;
-  return false;
+  return s.web_kept_index.count(key) > 0;
 }
 
 bool ophalen_kept(Session& s, const std::string& url) {
   const std::string key = web_status_key(url);
-  auto it = std::find_if(s.web_kept.begin(), s.web_kept.end(),
-                         [&](const Session::KeptPage& p) { return p.url == key; });
-  if (it == s.web_kept.end()) return false;
-  const Session::KeptPage page = std::move(*it);
+  auto at = s.web_kept_index.find(key);
+  if (at == s.web_kept_index.end()) return false;
+  const Session::KeptPage page = std::move(*at->second);
   s.web_kept_bytes -= page.body.size();
-  s.web_kept.erase(it);
+  s.web_kept.erase(at->second);
+  s.web_kept_index.erase(at);
 
   net_put(s, kIndicatorSending);
   inc16(s.pages_count);

@@ -155,8 +155,13 @@ void fase2_in_flight(Session& s) {
     }
     if (window.empty()) return;
 
-    Picked head = std::move(window.front());
-    window.pop_front();
+    // A row whose site asked to wait (Retry-After) waits while another row can go on; when only
+    // such rows are left, the first waits out its hold.
+    auto next = window.begin();
+    while (next != window.end() && next->fetch >= 0 && engine.held(next->fetch)) ++next;
+    if (next == window.end()) next = window.begin();
+    Picked head = std::move(*next);
+    window.erase(next);
     s.priority_mode = head.priority_mode;
     bool scan = false;
     s.page_refusal = Reason::none;
