@@ -349,6 +349,15 @@ struct Session {
     int status = 0;
     std::string body;  // the decoded body, as the check received it
   };
+  // What the link check found for each address in this run (without its scanned mark), so that
+  // an address is checked once.
+  struct CheckVerdict {
+    bool ok = true;
+    Reason reason = Reason::none;
+    uint16_t status = 0;
+    bool priority = false;  // the text search found its terms
+  };
+  std::unordered_map<std::string, CheckVerdict> web_verdicts;
   std::list<KeptPage> web_kept;  // the oldest first
   std::unordered_map<std::string, std::list<KeptPage>::iterator> web_kept_index;  // by url
   size_t web_kept_bytes = 0;

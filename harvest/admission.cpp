@@ -13,6 +13,7 @@
 #include "core/status.h"
 #include "core/text.h"
 #include "net/address.h"
+#include "net/html_links.h"
 #include "net/link_checker.h"
 #include "net/request_engine.h"
 #include "net/web_address.h"
@@ -306,22 +307,62 @@ std::vector<std::string> foreseen_admitted(Session& s,
   return out;
 }
 
+// The addresses the checks of the admission of link_texts will ask for: those the rules admit
+// and the links to other hosts that are checked; each not asked for in the run yet.
+std::vector<std::string> checks_of(Session& s, const std::vector<std::string_view>& link_texts,
+                                   bool values) {
+  std::vector<std::string> other_hosts;
+  std::vector<std::string> checks = foreseen_admitted(s, link_texts, values, other_hosts);
+  checks.insert(checks.end(), other_hosts.begin(), other_hosts.end());
+  std::erase_if(checks, [&](const std::string& address) { return web_verdict_known(s, address); });
+  return checks;
+}
+
+void start_checks(Session& s, const std::vector<std::string>& checks, std::vector<int>& started) {
+  RequestEngine& engine = requests(s);
+  for (const std::string& address : checks)
+    if (engine.find(address, RequestFor::check) < 0)
+      started.push_back(engine.add(address, RequestFor::check));
+}
+
+// A page read ahead is no longer than this: longer ones are cut by the fetch, and their checks
+// wait for their turn.
+constexpr size_t kLongestPageAhead = 2u * 1024u * 1024u;
+
 }  // namespace
+
+void start_checks_ahead(Session& s, const std::string& final_url, const std::string& body,
+                        std::vector<int>& started) {
+  if (!s.web_mode || !s.web || !(s.Checkbox_check || s.Checkbox_text_search)) return;
+  if (body.size() > kLongestPageAhead) return;
+  const PageLinks links = html_links_of(body);
+  std::vector<std::string_view> values;
+  values.reserve(links.size());
+  for (size_t i = 0; i < links.size(); ++i) values.push_back(links.value(i));
+  // The links resolve against the page read ahead; the current page is given back after.
+  const std::string url = s.current_url, host = s.current_host, protocol = s.current_protocol,
+                    base = s.page_base;
+  std::string ahead_protocol, ahead_host, pad;
+  splits_url(final_url, ahead_protocol, ahead_host, pad);
+  s.current_url = final_url;
+  s.current_host = ahead_host;
+  s.current_protocol = ahead_protocol;
+  s.page_base = links.base;
+  const std::vector<std::string> checks = checks_of(s, values, true);
+  s.current_url = url;
+  s.current_host = host;
+  s.current_protocol = protocol;
+  s.page_base = base;
+  start_checks(s, checks, started);
+}
 
 void admit_page_links(Session& s, const std::vector<std::string_view>& link_texts, bool values) {
   // Today's web: the checks the rules will make start together (those robots.txt refuses end
   // at their site's answer without a request); each admission then takes its check's answer
   // in turn. Those the admission did not come to take end with the page.
   std::vector<int> started;
-  if (s.web_mode && s.web && (s.Checkbox_check || s.Checkbox_text_search)) {
-    RequestEngine& engine = requests(s);
-    std::vector<std::string> other_hosts;
-    std::vector<std::string> checks = foreseen_admitted(s, link_texts, values, other_hosts);
-    checks.insert(checks.end(), other_hosts.begin(), other_hosts.end());
-    for (const std::string& address : checks)
-      if (engine.find(address, RequestFor::check) < 0)
-        started.push_back(engine.add(address, RequestFor::check));
-  }
+  if (s.web_mode && s.web && (s.Checkbox_check || s.Checkbox_text_search))
+    start_checks(s, checks_of(s, link_texts, values), started);
   for (const std::string_view text : link_texts) {
     if (values)
       admit_page_link(s, std::string(text));

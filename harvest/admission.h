@@ -31,4 +31,11 @@ bool host_is_numeric(const std::string& host);
 void admit_page_links(Session& s, const std::vector<std::string_view>& link_texts,
                       bool values = false);
 
+// Today's web: the checks the admission of a page's links would make (the page read ahead at
+// final_url, before its turn), started now so that their waits overlap those of the pages
+// before it; their numbers go into started. Nothing of the tables changes: when the page's turn
+// comes, its admission takes these answers (or starts what the foresight missed).
+void start_checks_ahead(Session& s, const std::string& final_url, const std::string& body,
+                        std::vector<int>& started);
+
 }  // namespace wd

@@ -59,6 +59,13 @@ void judge(Session& s) {
     s.link_reason = Reason::text_not_found;
 }
 
+// What the check found, kept for the run; not what a Break cut short.
+void keep_verdict(Session& s, const std::string& url) {
+  if (s.break_requested || s.web_verdicts.size() >= kWebVerdictsKept) return;
+  s.web_verdicts[web_status_key(url)] = {s.link_ok, s.link_reason, s.link_status,
+                                         s.Checkbox_text_search && s.link_priority};
+}
+
 }  // namespace
 
 void check_link(Session& s, const std::string& url) {
@@ -73,6 +80,18 @@ void check_link(Session& s, const std::string& url) {
   splits_url(url, protocol, host, pad);
   // Today's web: the answer's status counts too; only a 2xx (after redirects) is reachable.
   const bool web = s.web_mode;
+  if (web) {
+    auto known = s.web_verdicts.find(web_status_key(url));
+    if (known != s.web_verdicts.end()) {
+      // Checked before in this run: the same verdict, no request.
+      s.link_ok = known->second.ok;
+      s.link_reason = known->second.reason;
+      s.link_status = known->second.status;
+      if (known->second.priority) s.link_priority = true;
+      net_put(s, kIndicatorAtRest);
+      return;
+    }
+  }
   WebTransfer* transfer = nullptr;
   std::unique_ptr<ByteStream> body;
   ByteStream* in = nullptr;
@@ -111,6 +130,7 @@ void check_link(Session& s, const std::string& url) {
     if (id >= 0) requests(s).drop(id);
     s.link_ok = false;
     if (s.link_reason == Reason::none) s.link_reason = Reason::no_connection;
+    if (web) keep_verdict(s, url);
     if (!web && s.Socket2) s.Socket2->close_connection();
     s.ProgressBar2.set_value(0);
     s.show(Part::progress);
@@ -174,6 +194,11 @@ void check_link(Session& s, const std::string& url) {
   s.ProgressBar2.set_value(0);
   s.show(Part::progress);
   judge(s);
+  if (web) keep_verdict(s, url);
+}
+
+bool web_verdict_known(const Session& s, const std::string& url) {
+  return s.web_verdicts.count(web_status_key(url)) > 0;
 }
 
 void scan_head_tags(Session& s, const std::string& text) {

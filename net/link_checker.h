@@ -11,9 +11,15 @@ namespace wd {
 // The longest the reading of one link check takes; it then ends as at its read limit.
 inline constexpr std::chrono::seconds kLinkCheckTime{60};
 
+// Today's web: the most verdicts of the check kept in a run.
+inline constexpr size_t kWebVerdictsKept = 1000000;
+
 // Sets link_ok, and link_reason with what it found against the link (link_status beside it);
-// with the text search on may set link_priority.
+// with the text search on may set link_priority. Today's web keeps each address's verdict for
+// the run: a second check of it gives the same and costs no request.
 void check_link(Session& s, const std::string& url);
+// Today's web: a verdict of the check is kept for url.
+bool web_verdict_known(const Session& s, const std::string& url);
 void scan_head_tags(Session& s, const std::string& text);
 void check_error_words(Session& s, const std::string& text);
 

@@ -34,11 +34,26 @@ bool waits_for_user(RequestFor why) {
   return why == RequestFor::engine || why == RequestFor::check || why == RequestFor::collect;
 }
 
+}  // namespace
+
+// The body of a claimed request: what was read ahead first, then the transfer's.
 class EngineBody : public ByteStream {
  public:
-  EngineBody(Session& s, RequestEngine& engine, WebTransfer& t) : s_(s), engine_(engine), t_(t) {}
-  bool at_end() override { return t_.done(); }
+  EngineBody(RequestEngine& engine, std::string& ahead, size_t& ahead_bytes, WebTransfer& t)
+      : engine_(engine), ahead_(ahead), ahead_bytes_(ahead_bytes), t_(t) {}
+  bool at_end() override { return at_ >= ahead_.size() && t_.done(); }
   int receive_chunk(std::string& chunk, int max) override {
+    if (at_ < ahead_.size()) {
+      chunk.assign(ahead_, at_, static_cast<size_t>(std::max(max, 0)));
+      at_ += chunk.size();
+      if (at_ >= ahead_.size()) {
+        ahead_bytes_ -= ahead_.size();
+        ahead_.clear();
+        ahead_.shrink_to_fit();
+        at_ = 0;
+      }
+      return static_cast<int>(chunk.size());
+    }
     for (;;) {
       const int n = t_.take(chunk, max);
       if (n > 0 || t_.done()) return n;
@@ -47,12 +62,12 @@ class EngineBody : public ByteStream {
   }
 
  private:
-  Session& s_;
   RequestEngine& engine_;
+  std::string& ahead_;
+  size_t& ahead_bytes_;
   WebTransfer& t_;
+  size_t at_ = 0;
 };
-
-}  // namespace
 
 Verdict judge_attempt(const AttemptOutcome& a) {
   Verdict v;
@@ -410,8 +425,25 @@ void RequestEngine::moved(WebTransfer* t) {
     read_robots_body(id, r);
     return;
   }
+  if (r.why == RequestFor::page && r.state == State::over && r.t && !r.claimed) read_ahead(r);
   // A transfer that has all its answer holds no connection: its place is free.
   if (r.counted && r.t && r.t->received()) count(r, false);
+}
+
+void RequestEngine::read_ahead(Request& r) {
+  if (!arrived_ || r.arrived) return;
+  std::string chunk;
+  while (ahead_bytes_ < kWebReadAheadBytes) {
+    const int n = r.t->take(chunk, 64 * 1024);
+    if (n <= 0) break;
+    r.ahead += chunk;
+    ahead_bytes_ += static_cast<size_t>(n);
+  }
+  if (!r.t->done()) return;
+  r.arrived = true;
+  // Copies: the hook may add requests, and the map may grow.
+  const std::string final_url = r.t->final_url();
+  arrived_(final_url, r.ahead);
 }
 
 void RequestEngine::drive() { drive(SteadyTime::min()); }
@@ -486,6 +518,7 @@ Claimed RequestEngine::claim(int id) {
     out.attempted = r.attempted;
     out.refused = r.refused;
     if (r.state == State::over) {
+      r.claimed = true;
       out.transfer = r.t.get();
       return out;
     }
@@ -500,7 +533,8 @@ Claimed RequestEngine::claim(int id) {
 std::unique_ptr<ByteStream> RequestEngine::body(int id) {
   auto it = requests_.find(id);
   if (it == requests_.end() || !it->second.t) return nullptr;
-  return std::make_unique<EngineBody>(s_, *this, *it->second.t);
+  Request& r = it->second;
+  return std::make_unique<EngineBody>(*this, r.ahead, ahead_bytes_, *r.t);
 }
 
 void RequestEngine::forget(int id) {
@@ -515,6 +549,7 @@ void RequestEngine::forget(int id) {
   count(r, false);
   unqueue(id, r);
   if (r.t) by_transfer_.erase(r.t.get());
+  ahead_bytes_ -= r.ahead.size();
   requests_.erase(it);
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -34,6 +35,9 @@ inline constexpr std::chrono::seconds kLongestHold{300};
 // for a Retry-After up to this long; a longer one is not waited for, and the answer's status
 // stands.
 inline constexpr std::chrono::seconds kLongestUserWait{10};
+// The most body bytes of fase 2's pages in flight the engine takes in before their turn (so that
+// the checks of their links can start early), over all of them.
+inline constexpr size_t kWebReadAheadBytes = 32u * 1024u * 1024u;
 
 // Who asks: it decides the time bound, whether robots.txt applies, and how long a Retry-After
 // is waited for.
@@ -136,8 +140,17 @@ class RequestEngine {
   std::unique_ptr<ByteStream> body(int id);
   // Ends request id: its transfer ends, its place is free.
   void drop(int id);
+  // Request id is there (not dropped).
+  bool has(int id) const { return requests_.count(id) > 0; }
   // Request id waits for its site's hold (a Retry-After) to end.
   bool held(int id) const;
+
+  // Told once of each page request (RequestFor::page) not claimed yet whose whole answer came in
+  // within kWebReadAheadBytes: its final address and body. It may add requests; it must not
+  // wait. Its body is handed out again when the request is claimed. None: bodies wait in their
+  // transfers.
+  using Arrived = std::function<void(const std::string& final_url, const std::string& body)>;
+  void on_page_arrived(Arrived arrived) { arrived_ = std::move(arrived); }
 
   // One turn of the loop: the engine moves, then sleeps until the next thing can happen (at
   // most until `until` and one slice), then the event loop is served. false at a Break.
@@ -176,7 +189,11 @@ class RequestEngine {
     bool held = false;     // the site was held once for it: the next attempt is the last
     Refused refused = Refused::none;
     std::string robots_text;  // a robots.txt request: its body read so far
+    bool claimed = false;     // its answer was handed out: its body is no longer read ahead
+    std::string ahead;        // body bytes taken in before its turn, handed out first
+    bool arrived = false;     // the whole answer is in ahead
   };
+  friend class EngineBody;
 
   void drive(SteadyTime now);
   void enqueue(int id, Request& r);
@@ -189,6 +206,7 @@ class RequestEngine {
   void count(Request& r, bool on);
   void moved(WebTransfer* t);
   void read_robots_body(int id, Request& r);
+  void read_ahead(Request& r);
   void learn_robots(int id, Request& r);
   // Refuses a request robots.txt does not let be made; true when it did.
   bool refuse_by_robots(int id, Request& r);
@@ -207,6 +225,8 @@ class RequestEngine {
   std::multimap<SteadyTime, int> pauses_;        // requests pausing before their next attempt
   std::vector<WebTransfer*> moved_;
   SteadyTime next_due_ = SteadyTime::max();  // the first gap or hold that keeps a site waiting
+  Arrived arrived_;
+  size_t ahead_bytes_ = 0;  // in the ahead of every request
   int running_ = 0;
   int next_ = 0;
 };

@@ -41,6 +41,7 @@ std::string web_status_key(const std::string& url) {
 void web_run_begins(Session& s) {
   s.web_kept.clear();
   s.web_kept_index.clear();
+  s.web_verdicts.clear();
   s.web_kept_bytes = 0;
   requests_run_begins(s);
 }

@@ -50,6 +50,9 @@ int find_followed(const ListBox& links, int row, const std::string& text) {
 
 // ---- Today's web: many rows in flight.
 
+// The checks started ahead for pages not followed yet, at most, per request in flight.
+constexpr size_t kChecksAhead = 8;
+
 // A row picked and not yet followed.
 struct Picked {
   std::string text;
@@ -129,15 +132,26 @@ bool pick_row(Session& s, std::deque<Picked>& window, Picked& out) {
 void fase2_in_flight(Session& s) {
   RequestEngine& engine = requests(s);
   std::deque<Picked> window;
-  // Every row still in flight ends with fase 2.
+  std::vector<int> ahead;  // checks started for the links of pages read before their turn
+  // Every row still in flight, and every check started ahead and not taken, ends with fase 2.
   struct Drop {
     RequestEngine& engine;
     std::deque<Picked>& window;
+    std::vector<int>& ahead;
     ~Drop() {
+      engine.on_page_arrived(nullptr);
       for (const Picked& p : window)
         if (p.fetch >= 0) engine.drop(p.fetch);
+      for (int id : ahead) engine.drop(id);
     }
-  } drop{engine, window};
+  } drop{engine, window, ahead};
+  // The checks of a page's links start as soon as its answer is in, while the pages before it
+  // are followed; its admission then takes their answers in page order.
+  const size_t most_ahead = kChecksAhead * static_cast<size_t>(std::max(1, s.web_in_flight));
+  engine.on_page_arrived([&](const std::string& final_url, const std::string& body) {
+    if (ahead.size() >= most_ahead) std::erase_if(ahead, [&](int id) { return !engine.has(id); });
+    if (ahead.size() < most_ahead) start_checks_ahead(s, final_url, body, ahead);
+  });
   const size_t most = static_cast<size_t>(std::max(1, s.web_in_flight));
   for (;;) {
     while (s.Checkbox_follow && window.size() < most) {
