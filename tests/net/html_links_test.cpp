@@ -150,6 +150,61 @@ TEST(HtmlLinks, TheLinksDoNotDependOnWhereTheChunksEnd) {
   }
 }
 
+// The end of a script, a style or a comment that falls on the edge of a block the parser is
+// given, and a chunk of the network cut inside it too: what follows it is markup again, read
+// once, and nothing before it is.
+struct EndAtEdgeCase {
+  const char* name;
+  std::string open;    // the element or comment up to its last bytes of text
+  std::string inside;  // the last bytes of its text, right before the end
+  std::string end;     // what ends it
+};
+
+TEST(HtmlLinks, AnEndCutAtTheEdgeOfABlockStillEnds) {
+  // The blocks are 4096 bytes: the end is put at every place from a little before that edge to
+  // just after it.
+  constexpr size_t kEdge = 4096;
+  const EndAtEdgeCase cases[] = {
+      {"script", "<script>var s = '<a href=in.htm>'; var t = '</div>';", " if (a<b) c();",
+       "</script>"},
+      {"script in capitals with a space", "<SCRIPT>document.write('<img src=in.png>');", " x();",
+       "</SCRIPT >"},
+      {"script ended by a bare less-than", "<script>var u = '<a href=in.htm>';", " a<",
+       "</script>"},
+      {"style", "<style>/* <a href=in.htm> */ a { color: red }", " b { }", "</style>"},
+      {"comment", "<!-- <a href=in.htm> <img src=in.png> ", " - -- ", "-->"},
+  };
+  const std::string head = "<html><body><a href=before.htm>b</a>";
+  const std::string tail = "<a href=after.htm>a</a><img src=after.png><a href=last.htm>";
+  const std::vector<std::string> want = {"before.htm", "after.htm", "after.png", "last.htm"};
+  for (const EndAtEdgeCase& c : cases) {
+    for (size_t at = kEdge - 24; at <= kEdge + 2; ++at) {
+      // Filler between the opening and the last bytes of text puts the end at `at`.
+      const size_t fixed = head.size() + c.open.size() + c.inside.size();
+      ASSERT_LT(fixed, at);
+      const std::string page =
+          head + c.open + std::string(at - fixed, ' ') + c.inside + c.end + tail;
+      ASSERT_EQ(page.compare(at, c.end.size(), c.end), 0);
+      const PageLinks whole = html_links_of(page);
+      EXPECT_EQ(values(whole), want) << c.name << ", the end at " << at << ", one feed";
+      // Two feeds, cut at every place inside the end and on either side of it.
+      for (size_t k = 0; k <= c.end.size(); ++k) {
+        HtmlLinks t;
+        t.feed(page.substr(0, at + k));
+        t.feed(page.substr(at + k));
+        t.finish();
+        EXPECT_EQ(values(t.result()), want)
+            << c.name << ", the end at " << at << ", cut after " << at + k;
+      }
+    }
+    // Byte by byte, the end right at the edge.
+    const size_t fixed = head.size() + c.open.size() + c.inside.size();
+    const std::string page =
+        head + c.open + std::string(kEdge - 4 - fixed, ' ') + c.inside + c.end + tail;
+    EXPECT_EQ(values(in_chunks(page, 1)), want) << c.name << ", byte by byte";
+  }
+}
+
 TEST(HtmlLinks, AnAddressBeyondTheLongestIsLeftOut) {
   const PageLinks r =
       html_links_of("<a href=\"/" + std::string(kLongestPageLink, 'x') + "\"><a href=short.htm>");

@@ -100,6 +100,68 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
+// Two rules of one group and the paths they are read for: the verdict may not depend on which
+// of the two lines comes first.
+struct RulePairCase {
+  const char* name;
+  const char* first;
+  const char* second;
+  std::vector<std::pair<std::string, bool>> paths;  // path, allowed
+};
+
+TEST(Robots, TwoRulesDecideTheSameInEitherOrder) {
+  const RulePairCase cases[] = {
+      {"a tie of equal length goes to allow",
+       "Allow: /page",
+       "Disallow: /page",
+       {{"/page", true}, {"/page.htm", true}, {"/page/x?y=1", true}, {"/pag", true}}},
+      {"a tie of the root goes to allow", "Allow: /", "Disallow: /", {{"/", true}, {"/x", true}}},
+      {"the longer disallow beats a shorter allow",
+       "Allow: /shop",
+       "Disallow: /shop/cart",
+       {{"/shop/cart", false}, {"/shop/cart/1", false}, {"/shop/item", true}, {"/shop", true}}},
+      {"the longer allow beats a shorter disallow",
+       "Disallow: /docs",
+       "Allow: /docs/public",
+       {{"/docs/public/a.htm", true}, {"/docs/private", false}, {"/docs", false}}},
+      {"longer by one byte is enough",
+       "Allow: /ab",
+       "Disallow: /abc",
+       {{"/abc", false}, {"/abd", true}}},
+      {"a dollar that makes a tie goes to allow",
+       "Disallow: /page$",
+       "Allow: /page*",
+       {{"/page", true}, {"/page.htm", true}}},
+      {"an anchored allow in a tie with a star disallow",
+       "Allow: /a$",
+       "Disallow: /a*",
+       {{"/a", true}, {"/ab", false}, {"/a/", false}}},
+      {"stars that make a tie go to allow",
+       "Disallow: /*.htm",
+       "Allow: /x*htm",
+       {{"/x.htm", true}, {"/y.htm", false}, {"/xhtm", true}}},
+      {"a star counts as a byte of the pattern's length",
+       "Disallow: /*/p",
+       "Allow: /a/",
+       {{"/a/p", false}, {"/a/q", true}, {"/b/p", false}}},
+      {"the dollar counts too: a longer anchored disallow",
+       "Allow: /x",
+       "Disallow: /x$",
+       {{"/x", false}, {"/xy", true}}},
+  };
+  for (const RulePairCase& c : cases) {
+    const std::string head = "User-agent: *\n";
+    const std::string orders[] = {head + c.first + "\n" + c.second + "\n",
+                                  head + c.second + "\n" + c.first + "\n"};
+    for (const std::string& text : orders) {
+      const RobotsRules rules = parse_robots(text);
+      ASSERT_EQ(rules.rules.size(), 2u) << c.name;
+      for (const auto& [path, allowed] : c.paths)
+        EXPECT_EQ(robots_allows(rules, path), allowed) << c.name << ": " << path << " in\n" << text;
+    }
+  }
+}
+
 TEST(Robots, CrawlDelayOfTheChosenGroup) {
   EXPECT_EQ(parse_robots("User-agent: *\nCrawl-delay: 2.5\n").crawl_delay_s, 2.5);
   EXPECT_EQ(parse_robots("User-agent: wendrel\nCrawl-delay: 7\n\nUser-agent: *\nCrawl-delay: 1\n")
