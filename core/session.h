@@ -319,8 +319,10 @@ struct Session {
   Random rng;
 
   // ---- Today's web
-  // The last HTTP status seen for an address (without its scanned mark), for the JSON.
+  // The last HTTP status seen for an address (without its scanned mark), for the JSON, and
+  // where its answer really came from when redirects led elsewhere.
   std::unordered_map<std::string, int> web_status;
+  std::unordered_map<std::string, std::string> web_final;
   // Every request of today's web (net/request_engine.h): its sites' records and transfers.
   // Declared after web: it ends before the transport does.
   std::shared_ptr<RequestEngine> web_requests;

@@ -299,8 +299,11 @@ void RequestEngine::finish(int id, Request& r) {
 // attempt, or waits for its site's hold.
 void RequestEngine::judge(int id, Request& r) {
   WebTransfer& t = *r.t;
-  if (t.status() > 0 && r.why != RequestFor::robots)
-    s_.web_status[web_status_key(r.url)] = t.status();
+  if (t.status() > 0 && r.why != RequestFor::robots) {
+    const std::string key = web_status_key(r.url);
+    s_.web_status[key] = t.status();
+    if (t.final_url() != r.url) s_.web_final[key] = t.final_url();
+  }
   SiteRecord& site = *r.site;
   const std::string hop_host = site_host(site_key(t.final_url()));
   AttemptOutcome a;
