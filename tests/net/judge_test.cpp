@@ -292,8 +292,9 @@ TEST(Judge, RulesThatHoldOverEveryOutcome) {
                   ASSERT_EQ(v.next, Next::failed);
                 }
                 // A site that failed twice gets nothing more.
-                if (connection && site_failures + 1 >= kWebHostFailures)
+                if (connection && site_failures + 1 >= kWebHostFailures) {
                   ASSERT_EQ(v.next, Next::failed);
+                }
               }
   EXPECT_EQ(judged, 9 * 9 * 9 * kWebAttempts * 2 * 2 * 3);
 }
