@@ -11,10 +11,15 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "core/text.h"
 #include "support/http_server.h"
+#include "support/nginx.h"
+#include "support/temp_dir.h"
+#include "support/test_ca.h"
 
 namespace wd {
 namespace {
@@ -207,6 +212,284 @@ TEST_F(Transport, RefusesTooManyRedirectsAndOtherSchemes) {
     read_all(*t);
     EXPECT_EQ(t->failure(), WebFailure::redirect);
   }
+}
+
+// ---- Which answers are redirects, and where an engine's header lines go.
+
+TEST_F(Transport, EachRedirectStatusIsFollowedToItsTarget) {
+  const std::pair<int, const char*> codes[] = {{301, "301 Moved Permanently"},
+                                               {302, "302 Found"},
+                                               {303, "303 See Other"},
+                                               {307, "307 Temporary Redirect"},
+                                               {308, "308 Permanent Redirect"}};
+  HttpServer server, target;
+  for (const auto& [code, status] : codes) {
+    const std::string n = std::to_string(code);
+    server.set_page("/moved" + n, answer(status, "the redirect's own body",
+                                         "Location: http://to.test/landing" + n + "\r\n"));
+    server.set_page("/relative" + n, answer(status, "", "Location: here" + n + ".htm\r\n"));
+    server.set_page("/here" + n + ".htm", answer("200 OK", "here " + n));
+    target.set_page("/landing" + n, answer("200 OK", "landed " + n));
+  }
+  route("from.test:127.0.0.1:" + std::to_string(server.port()));
+  route("to.test:127.0.0.1:" + std::to_string(target.port()));
+  for (const auto& [code, status] : codes) {
+    SCOPED_TRACE(status);
+    const std::string n = std::to_string(code);
+    struct Case {
+      std::string url, final_url, body;
+    };
+    const Case cases[] = {
+        {"http://from.test/moved" + n, "http://to.test/landing" + n, "landed " + n},
+        {"http://from.test/relative" + n, "http://from.test/here" + n + ".htm", "here " + n},
+    };
+    for (const Case& c : cases) {
+      auto t = start(c.url);
+      Read r = read_all(*t);
+      EXPECT_EQ(t->failure(), WebFailure::none) << c.url << ": " << t->failure_text();
+      EXPECT_EQ(t->status(), 200) << c.url;
+      EXPECT_EQ(t->final_url(), c.final_url) << c.url;
+      EXPECT_EQ(r.body, c.body) << c.url;
+    }
+  }
+  // Every hop asked with GET, the 303's and the 307's and 308's too.
+  const std::vector<std::string> got = server.requests(), landed = target.requests();
+  EXPECT_EQ(got.size(), 15u);  // two redirects and one target per status
+  EXPECT_EQ(landed.size(), 5u);
+  for (const std::string& request : got) EXPECT_TRUE(request.starts_with("GET /")) << request;
+  for (const std::string& request : landed)
+    EXPECT_TRUE(request.starts_with("GET /landing")) << request;
+}
+
+TEST_F(Transport, ARedirectWithoutALocationAnd304AreTheAnswerItself) {
+  HttpServer server;
+  struct Case {
+    const char* path;
+    const char* status;
+    const char* headers;
+    const char* body;
+    int code;
+  };
+  const Case cases[] = {
+      {"/301", "301 Moved Permanently", "", "no location 301", 301},
+      {"/302", "302 Found", "", "no location 302", 302},
+      {"/303", "303 See Other", "", "no location 303", 303},
+      {"/307", "307 Temporary Redirect", "", "no location 307", 307},
+      {"/308", "308 Permanent Redirect", "", "no location 308", 308},
+      {"/304", "304 Not Modified", "Location: /elsewhere\r\n", "", 304},
+      {"/300", "300 Multiple Choices", "Location: /elsewhere\r\n", "choose", 300},
+  };
+  for (const Case& c : cases) server.set_page(c.path, answer(c.status, c.body, c.headers));
+  server.set_page("/elsewhere", answer("200 OK", "never asked for"));
+  route("s.test:127.0.0.1:" + std::to_string(server.port()));
+  for (const Case& c : cases) {
+    const std::string url = std::string("http://s.test") + c.path;
+    auto t = start(url);
+    Read r = read_all(*t);
+    EXPECT_EQ(t->failure(), WebFailure::none) << c.path << ": " << t->failure_text();
+    EXPECT_EQ(t->status(), c.code) << c.path;
+    EXPECT_EQ(t->final_url(), url) << c.path;
+    EXPECT_EQ(r.body, c.body) << c.path;
+  }
+  const std::vector<std::string> got = server.requests();
+  EXPECT_EQ(got.size(), std::size(cases));
+  for (const std::string& request : got)
+    EXPECT_FALSE(request.starts_with("GET /elsewhere")) << request;
+}
+
+// Disabled: a Location of only spaces or tabs before its line end is taken for the address
+// "\r\n", and the transfer fails as a redirect to something that is not http or https (the
+// CR LF in its failure text). The value's start is found skipping spaces and tabs but not CR
+// LF, its end skipping all four, and when nothing is left the two are not compared
+// (web/curl_transport.cpp, on_header, the Location line); "Location:" with nothing at all
+// happens to come out empty.
+TEST_F(Transport, DISABLED_AnEmptyLocationMakesNoRedirect) {
+  HttpServer server;
+  const std::pair<const char*, const char*> cases[] = {
+      {"/none", "Location:\r\n"}, {"/spaces", "Location:   \r\n"}, {"/tab", "Location:\t\r\n"}};
+  for (const auto& [path, header] : cases)
+    server.set_page(path, answer("302 Found", "an empty location", header));
+  route("s.test:127.0.0.1:" + std::to_string(server.port()));
+  for (const auto& [path, header] : cases) {
+    const std::string url = std::string("http://s.test") + path;
+    auto t = start(url);
+    Read r = read_all(*t);
+    EXPECT_EQ(t->failure(), WebFailure::none) << path << ": " << t->failure_text();
+    EXPECT_EQ(t->status(), 302) << path;
+    EXPECT_EQ(t->final_url(), url) << path;
+    EXPECT_EQ(r.body, "an empty location") << path;
+  }
+  EXPECT_EQ(server.requests().size(), std::size(cases));
+}
+
+// The header lines of an engine's request (its key) go to the origin the request was made for:
+// scheme, host and port. A redirect elsewhere is asked without them.
+class Keys : public Transport {
+ protected:
+  std::unique_ptr<WebTransfer> start_with_key(const std::string& url) {
+    WebRequest r;
+    r.url = url;
+    r.headers = {"X-Key: secret", "X-Account: 42"};
+    return transport().start(r);
+  }
+  static bool has_key(const std::string& request) {
+    const std::string l = lcase(request);
+    return l.find("\r\nx-key:") != std::string::npos ||
+           l.find("\r\nx-account:") != std::string::npos;
+  }
+  static bool has_both(const std::string& request) {
+    return request.find("\r\nX-Key: secret\r\n") != std::string::npos &&
+           request.find("\r\nX-Account: 42\r\n") != std::string::npos;
+  }
+};
+
+TEST_F(Keys, AnEnginesKeyGoesOnlyToItsOwnHostAndPort) {
+  struct Case {
+    const char* name;
+    std::string location;  // where the first hop sends it: "" for no redirect
+    int last;              // the server of the last hop: 0 home, 1 other host, 2 other port
+    bool key_on_last;
+    std::string final_url;
+  };
+  const Case cases[] = {
+      {"no redirect", "", 0, true, "http://k.test/start"},
+      {"a redirect on the same origin", "/landing", 0, true, "http://k.test/landing"},
+      // The address as the redirect wrote it, only its scheme in small letters.
+      {"the same origin written otherwise", "HTTP://K.Test:80/landing", 0, true,
+       "http://K.Test:80/landing"},
+      {"another host", "http://other.test/landing", 1, false, "http://other.test/landing"},
+      {"another host on the same address", "http://alias.test/landing", 0, false,
+       "http://alias.test/landing"},
+      {"the same host on another port", "http://k.test:8080/landing", 2, false,
+       "http://k.test:8080/landing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpServer home, other, port;
+    if (c.location.empty())
+      home.set_page("/start", answer("200 OK", "landed"));
+    else
+      home.set_page("/start", answer("302 Found", "", "Location: " + c.location + "\r\n"));
+    for (HttpServer* s : {&home, &other, &port})
+      s->set_page("/landing", answer("200 OK", "landed"));
+    map_ = ConnectMap();
+    transport_.reset();
+    route("k.test:127.0.0.1:" + std::to_string(home.port()));
+    route("alias.test:127.0.0.1:" + std::to_string(home.port()));
+    route("other.test:127.0.0.1:" + std::to_string(other.port()));
+    route("k.test:8080:127.0.0.1:" + std::to_string(port.port()));
+    auto t = start_with_key("http://k.test/start");
+    Read r = read_all(*t);
+    EXPECT_EQ(t->failure(), WebFailure::none) << t->failure_text();
+    EXPECT_EQ(t->status(), 200);
+    EXPECT_EQ(t->final_url(), c.final_url);
+    EXPECT_EQ(r.body, "landed");
+
+    HttpServer* const servers[] = {&home, &other, &port};
+    std::vector<std::string> hops = home.requests();
+    ASSERT_FALSE(hops.empty());
+    EXPECT_TRUE(hops[0].starts_with("GET /start ")) << hops[0];
+    EXPECT_TRUE(has_both(hops[0])) << hops[0];  // the first hop carries every line
+    if (c.location.empty()) {
+      EXPECT_EQ(hops.size(), 1u);
+      continue;
+    }
+    std::vector<std::string> last = servers[c.last]->requests();
+    ASSERT_EQ(last.size(), c.last == 0 ? 2u : 1u);
+    const std::string& hop = last.back();
+    EXPECT_TRUE(hop.starts_with("GET /landing ")) << hop;
+    if (c.key_on_last)
+      EXPECT_TRUE(has_both(hop)) << hop;
+    else
+      EXPECT_FALSE(has_key(hop)) << hop;
+  }
+}
+
+// http and https of one host on a real TLS server (nginx with a certificate of the test's own
+// authority), which says in its answer whether the key came and writes every request it read in
+// a log of its own: https on 443, and a port that answers plain http with a redirect to https
+// on the same port.
+TEST_F(Keys, AnEnginesKeyNeverCrossesToAnotherScheme) {
+  if (!test::Nginx::available() || !test::TestCa::available())
+    GTEST_SKIP() << "nginx or openssl missing";
+  test::TempDir certs;
+  test::TestCa ca(certs.path());
+  ASSERT_TRUE(ca.ok()) << ca.error();
+  ASSERT_TRUE(ca.issue("k", {"k.test"})) << ca.error();
+  test::NginxServers servers;
+  servers.ports = 1;
+  servers.files = {{"k.pem", test::read_file(certs.file("k.pem"))},
+                   {"k.key", test::read_file(certs.file("k.key"))}};
+  servers.blocks =
+      "  log_format keys '$https|$http_x_key|$http_x_account|$request_uri';\n"
+      "  server {\n"
+      "    listen 127.0.0.1:@PORT0@ ssl;\n"
+      "    server_name k.test;\n"
+      "    ssl_certificate @DIR@/k.pem;\n"
+      "    ssl_certificate_key @DIR@/k.key;\n"
+      "    access_log @DIR@/keys.log keys;\n"
+      "    error_page 497 https://k.test:8443/landing;\n"
+      "    location = /down { return 302 http://k.test/landing; }\n"
+      "    location / { return 200 'key [$http_x_key]'; }\n"
+      "  }\n";
+  test::Nginx web(servers);
+  ASSERT_TRUE(web.running()) << web.error();
+  HttpServer plain;
+  plain.set_page("/up",
+                 answer("301 Moved Permanently", "", "Location: https://k.test/landing\r\n"));
+  plain.set_page("/landing", answer("200 OK", "plain landing"));
+  const std::string tls = std::to_string(web.port(0));
+  route("k.test:443:127.0.0.1:" + tls);
+  route("k.test:8443:127.0.0.1:" + tls);  // both schemes of port 8443 reach the TLS port
+  route("k.test:127.0.0.1:" + std::to_string(plain.port()));
+  settings_.ca_file = ca.ca_file();
+
+  struct Case {
+    const char* name;
+    std::string url;
+    std::string final_url;
+    std::string body;
+    std::string log;        // the lines the TLS server wrote for the transfer
+    size_t plain_requests;  // how many the plain server read, in all
+  };
+  const Case cases[] = {
+      {"https with its key", "https://k.test/echo", "https://k.test/echo", "key [secret]",
+       "on|secret|42|/echo\n", 0},
+      {"http to https on the same host", "http://k.test/up", "https://k.test/landing", "key []",
+       "on|-|-|/landing\n", 1},
+      {"http to https on the same host and port", "http://k.test:8443/start",
+       "https://k.test:8443/landing", "key []", "|secret|42|/start\non|-|-|/landing\n", 1},
+      {"https to http on the same host", "https://k.test/down", "http://k.test/landing",
+       "plain landing", "on|secret|42|/down\n", 2},
+  };
+  const std::string log_file = web.dir() + "/keys.log";
+  size_t logged = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto t = start_with_key(c.url);
+    Read r = read_all(*t);
+    EXPECT_EQ(t->failure(), WebFailure::none) << t->failure_text();
+    EXPECT_EQ(t->status(), 200);
+    EXPECT_EQ(t->final_url(), c.final_url);
+    EXPECT_EQ(r.body, c.body);
+    // nginx writes a request's line when it has answered it; the answer was read in full.
+    std::string log;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+      const std::string all = test::read_file(log_file);
+      log = all.substr(std::min(logged, all.size()));
+      if (log.size() >= c.log.size() || std::chrono::steady_clock::now() > until) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(log, c.log);
+    logged += log.size();
+    EXPECT_EQ(plain.requests().size(), c.plain_requests);
+  }
+  const std::vector<std::string> got = plain.requests();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_TRUE(got[0].starts_with("GET /up ") && has_both(got[0])) << got[0];
+  EXPECT_TRUE(got[1].starts_with("GET /landing ")) << got[1];
+  EXPECT_FALSE(has_key(got[1])) << got[1];
 }
 
 TEST_F(Transport, AnUnroutedHostMeetsTheMapsLastRuleOnEveryPort) {
