@@ -105,12 +105,18 @@ std::string bracketed(const std::string& addr) {
   return addr.find(':') != std::string::npos ? "[" + addr + "]" : addr;
 }
 
+// A header line's value without the blanks around it and its line end; empty when nothing else.
+std::string header_value(const std::string& text) {
+  const size_t b = text.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  const size_t e = text.find_last_not_of(" \t\r\n");
+  return text.substr(b, e - b + 1);
+}
+
 // A Retry-After value: delta seconds, or an HTTP date counted from now; -1 when unreadable.
 long long retry_after_of(const std::string& value) {
-  const size_t b = value.find_first_not_of(" \t");
-  const size_t e = value.find_last_not_of(" \t\r\n");
-  if (b == std::string::npos) return -1;
-  const std::string v = value.substr(b, e - b + 1);
+  const std::string v = header_value(value);
+  if (v.empty()) return -1;
   if (v.find_first_not_of("0123456789") == std::string::npos) {
     if (v.size() > 12) return 1000000000000LL;  // longer than any hold
     return std::stoll(v);
@@ -506,10 +512,7 @@ size_t CurlTransfer::on_header(char* data, size_t size, size_t n, void* self) {
     return len;
   }
   if (starts_with(lcase(line.substr(0, 9)), "location:")) {
-    std::string value = line.substr(9);
-    const size_t b = value.find_first_not_of(" \t");
-    const size_t e = value.find_last_not_of(" \t\r\n");
-    t->location_ = b == std::string::npos ? std::string() : value.substr(b, e - b + 1);
+    t->location_ = header_value(line.substr(9));
   }
   return len;
 }

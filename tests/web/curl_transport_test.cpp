@@ -297,13 +297,8 @@ TEST_F(Transport, ARedirectWithoutALocationAnd304AreTheAnswerItself) {
     EXPECT_FALSE(request.starts_with("GET /elsewhere")) << request;
 }
 
-// Disabled: a Location of only spaces or tabs before its line end is taken for the address
-// "\r\n", and the transfer fails as a redirect to something that is not http or https (the
-// CR LF in its failure text). The value's start is found skipping spaces and tabs but not CR
-// LF, its end skipping all four, and when nothing is left the two are not compared
-// (web/curl_transport.cpp, on_header, the Location line); "Location:" with nothing at all
-// happens to come out empty.
-TEST_F(Transport, DISABLED_AnEmptyLocationMakesNoRedirect) {
+// A Location of only blanks names no address: the 3xx is the answer itself.
+TEST_F(Transport, AnEmptyLocationMakesNoRedirect) {
   HttpServer server;
   const std::pair<const char*, const char*> cases[] = {
       {"/none", "Location:\r\n"}, {"/spaces", "Location:   \r\n"}, {"/tab", "Location:\t\r\n"}};
