@@ -4,9 +4,11 @@
 #include <libxml/parser.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "core/text.h"
 
@@ -19,25 +21,110 @@ constexpr size_t kHeldTail = 16;
 // The body goes to the parser in blocks of this size (the last one shorter).
 constexpr size_t kBlock = 4096;
 
-// The attribute of each element that names its link.
-const char* link_attribute(const std::string& element) {
-  if (element == "a" || element == "area" || element == "link" || element == "base") return "href";
-  if (element == "img" || element == "iframe" || element == "frame") return "src";
-  return nullptr;
+// The attributes of an element that name links, and what they lead to. A single value names one
+// address; srcset holds a list of candidates.
+enum class Holds : uint8_t { none, address, candidates };
+
+struct LinkAttribute {
+  const char* name;
+  Holds holds;
+  LinkKind kind;
+};
+
+// The link attributes of element (in small letters), up to three; the first with a null name
+// ends them. type and rel are what <input> and <link> say of themselves.
+std::array<LinkAttribute, 3> link_attributes(std::string_view element, std::string_view type,
+                                             bool resource_rel) {
+  using enum LinkKind;
+  constexpr LinkAttribute end{nullptr, Holds::none, page};
+  auto one = [&](const char* name, LinkKind kind) {
+    return std::array<LinkAttribute, 3>{LinkAttribute{name, Holds::address, kind}, end, end};
+  };
+  if (element == "a" || element == "area") return one("href", page);
+  if (element == "link") return one("href", resource_rel ? resource : page);
+  if (element == "iframe" || element == "frame") return one("src", page);
+  if (element == "img" || element == "source")
+    return {LinkAttribute{"src", Holds::address, resource},
+            LinkAttribute{"srcset", Holds::candidates, resource}, end};
+  if (element == "video")
+    return {LinkAttribute{"src", Holds::address, resource},
+            LinkAttribute{"poster", Holds::address, resource}, end};
+  if (element == "script" || element == "audio" || element == "track" || element == "embed")
+    return one("src", resource);
+  if (element == "object") return one("data", resource);
+  if (element == "input" && type == "image") return one("src", resource);
+  return {end, end, end};
+}
+
+// A <link> whose rel names something the page loads with it, not a page of its own.
+bool rel_is_resource(std::string_view rel) {
+  for (size_t at = 0; at < rel.size();) {
+    const size_t begin = rel.find_first_not_of(" \t\n\f\r", at);
+    if (begin == std::string_view::npos) break;
+    size_t end = rel.find_first_of(" \t\n\f\r", begin);
+    if (end == std::string_view::npos) end = rel.size();
+    const std::string token = lcase(std::string(rel.substr(begin, end - begin)));
+    if (token == "stylesheet" || token == "preload" || token == "modulepreload" ||
+        token == "manifest" || token.find("icon") != std::string::npos)
+      return true;
+    at = end;
+  }
+  return false;
+}
+
+bool html_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+// The addresses of a srcset, as a browser splits it: candidates apart by commas, each an address
+// up to white space (commas at its end are no part of it) and then its descriptors up to a comma
+// outside parentheses.
+std::vector<std::string_view> srcset_candidates(std::string_view set) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i < set.size()) {
+    while (i < set.size() && (html_space(set[i]) || set[i] == ',')) ++i;
+    if (i >= set.size()) break;
+    const size_t begin = i;
+    while (i < set.size() && !html_space(set[i])) ++i;
+    std::string_view address = set.substr(begin, i - begin);
+    if (address.back() == ',') {
+      // The candidate ends with its address.
+      while (!address.empty() && address.back() == ',') address.remove_suffix(1);
+    } else {
+      bool in_parens = false;
+      for (; i < set.size(); ++i) {
+        if (in_parens) {
+          if (set[i] == ')') in_parens = false;
+        } else if (set[i] == '(') {
+          in_parens = true;
+        } else if (set[i] == ',') {
+          ++i;
+          break;
+        }
+      }
+    }
+    if (!address.empty()) out.push_back(address);
+  }
+  return out;
 }
 
 // The UTF-8 the parser gives, back as the page's bytes: a character below 256 is the byte it was
 // read from; a character reference to one above stays in UTF-8, as the address rules decode it.
-std::string page_bytes(const char* utf8) {
-  std::string out;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8); *p;) {
-    if (p[0] >= 0xC2 && p[0] <= 0xC3 && (p[1] & 0xC0) == 0x80) {
+void append_page_bytes(std::string& out, std::string_view utf8) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const unsigned char* const end = p + utf8.size();
+  while (p < end) {
+    if (p[0] >= 0xC2 && p[0] <= 0xC3 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
       out += static_cast<char>(((p[0] & 0x1F) << 6) | (p[1] & 0x3F));
       p += 2;
     } else {
       out += static_cast<char>(*p++);
     }
   }
+}
+
+std::string page_bytes(const char* utf8) {
+  std::string out;
+  append_page_bytes(out, utf8);
   return out;
 }
 
@@ -46,9 +133,38 @@ void on_start(void* self, const xmlChar* name, const xmlChar** attributes) {
                                          reinterpret_cast<const char**>(attributes));
 }
 
+void on_end(void* self, const xmlChar* name) {
+  static_cast<HtmlLinks*>(self)->element_end(reinterpret_cast<const char*>(name));
+}
+
+void on_text(void* self, const xmlChar* text, int length) {
+  static_cast<HtmlLinks*>(self)->characters(reinterpret_cast<const char*>(text), length);
+}
+
 // Errors of a page are no errors of the program: the tokenizer recovers and says nothing.
 void quiet(void*, const char*, ...) {}
 void text(void*, const xmlChar*, int) {}
+
+// libxml2 reads nothing after the end tag of <html>, where a browser goes on reading the body:
+// the tag is given to it under a name it does not know, which it passes over. next: the byte
+// after the name, -1 at the end of the body.
+constexpr std::string_view kHtmlEnd = "</html";
+constexpr std::string_view kUnknownEnd = "</h_ml";
+
+void rename_html_ends(std::string& held, size_t n) {
+  for (size_t at = held.find("</"); at != std::string::npos && at < n;
+       at = held.find("</", at + 2)) {
+    if (at + kHtmlEnd.size() > held.size()) break;
+    bool same = true;
+    for (size_t k = 2; k < kHtmlEnd.size() && same; ++k)
+      same = lower_char(held[at + k]) == kHtmlEnd[k];
+    if (!same) continue;
+    const size_t next = at + kHtmlEnd.size();
+    if (next < held.size() && !html_space(held[next]) && held[next] != '>' && held[next] != '/')
+      continue;  // a longer name ("</htmlx")
+    held.replace(at, kUnknownEnd.size(), kUnknownEnd);
+  }
+}
 
 }  // namespace
 
@@ -65,7 +181,8 @@ HtmlLinks::HtmlLinks() : parser_(std::make_unique<Parser>()) {
   std::call_once(once, [] { xmlInitParser(); });
   htmlSAXHandler& sax = parser_->sax;
   sax.startElement = &on_start;
-  sax.characters = &text;
+  sax.endElement = &on_end;
+  sax.characters = &on_text;
   sax.cdataBlock = &text;
   sax.warning = &quiet;
   sax.error = &quiet;
@@ -98,23 +215,31 @@ void HtmlLinks::feed(const std::string& chunk) {
     if (lt != std::string_view::npos && kBlock - lt <= kHeldTail &&
         block.find('>', lt) == std::string_view::npos)
       give = lt;
-    htmlParseChunk(parser_->ctxt, held_.data(), static_cast<int>(give), 0);
-    held_.erase(0, give);
+    this->give(give, false);
   }
+}
+
+void HtmlLinks::give(size_t n, bool last) {
+  // A "</html" the block gives is whole in it, and so is the byte after it (the block ends
+  // before a last "<" near its end).
+  rename_html_ends(held_, n);
+  htmlParseChunk(parser_->ctxt, held_.data(), static_cast<int>(n), last ? 1 : 0);
+  held_.erase(0, n);
 }
 
 void HtmlLinks::finish() {
   if (finished_) return;
   finished_ = true;
   if (!parser_->ctxt) return;
-  htmlParseChunk(parser_->ctxt, held_.data(), static_cast<int>(held_.size()), 1);
-  held_.clear();
+  give(held_.size(), true);
 }
 
-void PageLinks::add(std::string_view value, size_t offset) {
-  // A body is bounded far below 4 GB: the positions fit.
+void PageLinks::add(std::string_view value, size_t offset, LinkKind kind) {
+  // A body is bounded far below 2 GB: the positions fit, the kind in the offset's top bit.
   text_ += value;
-  links_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(offset)});
+  const uint32_t at = static_cast<uint32_t>(std::min<size_t>(offset, kOffsetBits)) |
+                      (kind == LinkKind::resource ? kResourceBit : 0u);
+  links_.push_back({static_cast<uint32_t>(text_.size()), at});
 }
 
 size_t HtmlLinks::parsed() const {
@@ -123,22 +248,77 @@ size_t HtmlLinks::parsed() const {
 }
 
 void HtmlLinks::element(const char* name, const char** attributes) {
-  if (!name || !attributes) return;
+  if (!name) return;
   const std::string element = lcase(name);
-  const char* wanted = link_attribute(element);
-  if (!wanted) return;
-  for (const char** a = attributes; a[0]; a += 2) {
-    if (lcase(a[0]) != wanted) continue;
-    if (!a[1]) return;  // an attribute without a value names no address
-    std::string value = page_bytes(a[1]);
-    if (element == "base") {
-      if (!base_seen_) result_.base = value;
-      base_seen_ = true;
-      return;
-    }
-    if (value.size() <= kLongestPageLink) result_.add(value, parsed());
-    return;  // the first of a name counts, as in a browser
+  if (element == "title") {
+    in_title_ = !title_seen_;
+    title_seen_ = true;
+    return;
   }
+  if (!attributes) return;
+  // The first of a name counts, as in a browser; null when the element has none, or it has no
+  // value.
+  auto first = [&](std::string_view wanted) -> const char* {
+    for (const char** a = attributes; a[0]; a += 2)
+      if (lcase(a[0]) == wanted) return a[1];
+    return nullptr;
+  };
+  if (element == "meta") {
+    const char* content = first("content");
+    if (content && result_.meta_contents.size() < kMostMetaContents) {
+      std::string value = page_bytes(content);
+      if (value.size() > kLongestHeadText) value.resize(kLongestHeadText);
+      result_.meta_contents.push_back(std::move(value));
+    }
+    return;
+  }
+  if (element == "base") {
+    // An href without a value names no address, and is no base.
+    const char* href = first("href");
+    if (!href) return;
+    if (!base_seen_) result_.base = page_bytes(href);
+    base_seen_ = true;
+    return;
+  }
+  std::string type, rel;
+  if (element == "input") {
+    const char* t = first("type");
+    if (t) type = lcase(t);
+  }
+  if (element == "link") {
+    const char* r = first("rel");
+    if (r) rel = r;
+  }
+  const auto wanted = link_attributes(element, type, element == "link" && rel_is_resource(rel));
+  if (!wanted[0].name) return;
+  // In the order the attributes stand, each name once.
+  std::array<bool, 3> seen{};
+  for (const char** a = attributes; a[0]; a += 2) {
+    const std::string attribute = lcase(a[0]);
+    for (size_t k = 0; k < wanted.size() && wanted[k].name; ++k) {
+      if (seen[k] || attribute != wanted[k].name) continue;
+      seen[k] = true;
+      if (!a[1]) break;  // an attribute without a value names no address
+      const std::string value = page_bytes(a[1]);
+      if (wanted[k].holds == Holds::candidates) {
+        for (std::string_view c : srcset_candidates(value))
+          if (c.size() <= kLongestPageLink) result_.add(c, parsed(), wanted[k].kind);
+      } else if (value.size() <= kLongestPageLink) {
+        result_.add(value, parsed(), wanted[k].kind);
+      }
+      break;
+    }
+  }
+}
+
+void HtmlLinks::element_end(const char* name) {
+  if (in_title_ && name && lcase(name) == "title") in_title_ = false;
+}
+
+void HtmlLinks::characters(const char* text, int length) {
+  if (!in_title_ || length <= 0 || result_.title.size() >= kLongestHeadText) return;
+  append_page_bytes(result_.title, std::string_view(text, static_cast<size_t>(length)));
+  if (result_.title.size() > kLongestHeadText) result_.title.resize(kLongestHeadText);
 }
 
 PageLinks html_links_of(const std::string& page) {

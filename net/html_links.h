@@ -1,7 +1,11 @@
 // The links of a page as a browser's HTML tokenizer finds them, read chunk by chunk while the
-// body arrives: href and src of <a>, <area>, <link>, <img>, <iframe> and <frame>, attribute
-// names in any letter case, values in any quotes or none, character references decoded; nothing
-// in comments or in the bodies of <script> and <style>. The first <base href> is kept too.
+// body arrives: href and src of <a>, <area>, <link>, <img>, <iframe> and <frame>; the resources
+// a browser loads with the page: src of <script>, <audio>, <video>, <track>, <embed>, <source>
+// and <input type=image>, each candidate of srcset (<img>, <source>), poster of <video>, data of
+// <object>. Attribute names in any letter case, values in any quotes or none, character
+// references decoded; nothing in comments or in the bodies of <script> and <style>, and what
+// follows </html> is read as a browser reads it (as part of the body). The first <base href> is
+// kept too, and for the judgement of a page the text of its <title> and its meta tags' content.
 #pragma once
 
 #include <cstdint>
@@ -14,12 +18,25 @@ namespace wd {
 
 // A value longer than this is no address a page means to be followed; it is left out.
 inline constexpr size_t kLongestPageLink = 4096;
+// The title's text and each meta content are kept up to this many bytes, and this many meta
+// contents in all: what a page says of itself stands at their start.
+inline constexpr size_t kLongestHeadText = 4096;
+inline constexpr size_t kMostMetaContents = 64;
+
+// What a link leads to: a page, which fase 2 may follow, or a resource the page loads (a script,
+// a style sheet, a picture, a media file, an embedded object), which is checked but never
+// followed as a page.
+enum class LinkKind : uint8_t { page, resource };
 
 // What a page's links are, once read: the values one after the other in one text (a long page
 // holds tens of thousands of short values; one string each would cost several times the bytes).
 struct PageLinks {
   std::string base;  // the first <base href>; empty when the page has none
   size_t bytes = 0;  // the body's length
+  // The text of the page's first <title> (its references decoded, markup inside left out) and
+  // the content of each <meta>, in page order; each bounded by kLongestHeadText.
+  std::string title;
+  std::vector<std::string> meta_contents;
 
   size_t size() const { return links_.size(); }
   bool empty() const { return links_.empty(); }
@@ -29,13 +46,18 @@ struct PageLinks {
     return std::string_view(text_).substr(begin, links_[i].end - begin);
   }
   // About where in the body the i-th link stood (bytes the parser had read then).
-  size_t offset(size_t i) const { return links_[i].offset; }
-  void add(std::string_view value, size_t offset);
+  size_t offset(size_t i) const { return links_[i].at & kOffsetBits; }
+  LinkKind kind(size_t i) const {
+    return (links_[i].at & kResourceBit) ? LinkKind::resource : LinkKind::page;
+  }
+  void add(std::string_view value, size_t offset, LinkKind kind = LinkKind::page);
 
  private:
+  static constexpr uint32_t kResourceBit = 0x80000000u;
+  static constexpr uint32_t kOffsetBits = 0x7FFFFFFFu;
   struct Link {
     uint32_t end;  // where its value ends in text_
-    uint32_t offset;
+    uint32_t at;   // the offset, and in its top bit whether the link is a resource
   };
   std::string text_;
   std::vector<Link> links_;
@@ -55,8 +77,10 @@ class HtmlLinks {
   const PageLinks& result() const { return result_; }
   PageLinks take() { return std::move(result_); }
 
-  // libxml2's SAX callback.
+  // libxml2's SAX callbacks.
   void element(const char* name, const char** attributes);
+  void element_end(const char* name);
+  void characters(const char* text, int length);
 
  private:
   struct Parser;
@@ -67,7 +91,11 @@ class HtmlLinks {
   std::string held_;  // what the parser has not been given yet
   PageLinks result_;
   bool base_seen_ = false;
+  bool title_seen_ = false;  // the first <title> began: later ones are no title of the page
+  bool in_title_ = false;    // inside the first <title>: its text is the title
   bool finished_ = false;
+  // Gives the parser the first n bytes of held_ (and drops them).
+  void give(size_t n, bool last);
 };
 
 // Every link of a whole page (one feed, then the end).

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "<iframe src=iframe></iframe><frameset><frame src=frame></frameset>",
                  {"a", "area", "link", "img", "iframe", "frame"}},
         HtmlCase{"elements and attributes that do not link",
-                 "<img href=no.htm><a src=no2.htm><script src=s.js></script><form action=f>"
+                 "<img href=no.htm><a src=no2.htm><script href=s.js></script><form action=f>"
                  "<div href=d.htm><img data-src=lazy.png><a name=anchor>",
                  {}},
         HtmlCase{"comments are skipped",
