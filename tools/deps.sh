@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev
   fonts-dejavu-core fonts-dejavu-extra
-  nginx-light wget openssl
+  nginx-light wget openssl strace
   libcurl4-openssl-dev nlohmann-json3-dev libxml2-dev
   clang clang-format libclang-rt-14-dev
   groff-base
