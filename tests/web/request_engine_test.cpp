@@ -182,8 +182,9 @@ TEST_F(Engine, NeverMoreRunningThanTheLimitsAndBothReachedWhileWorkWaits) {
   s.web_per_host = 2;
   RequestEngine& engine = requests(s);
   std::vector<int> ids;
-  for (int i = 0; i < 6; ++i)
-    for (const char* host : {"a.test", "b.test"})
+  // a.test's first: its limit keeps the third of them waiting while b.test's first starts.
+  for (const char* host : {"a.test", "b.test"})
+    for (int i = 0; i < 6; ++i)
       ids.push_back(
           engine.add("http://" + std::string(host) + "/p" + std::to_string(i), RequestFor::page));
   int most_in_all = 0, most_to_a_site = 0, samples = 0;
