@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "core/text.h"
-#include "net/web_address.h"
+#include "net/web_url.h"
 
 namespace wd {
 
@@ -25,22 +25,12 @@ char upper_hex(char c) { return (c >= 'a' && c <= 'f') ? static_cast<char>(c - 3
 // Bytes outside printable US-ASCII percent-encoded, the hex digits of every escape in capitals,
 // so that a rule and a path that write the same byte differently still match.
 std::string normalise(std::string_view t) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(t.size());
-  for (size_t i = 0; i < t.size(); ++i) {
-    const unsigned char u = static_cast<unsigned char>(t[i]);
-    if (u == '%' && i + 2 < t.size() && is_hex(t[i + 1]) && is_hex(t[i + 2])) {
-      out += '%';
-      out += upper_hex(t[i + 1]);
-      out += upper_hex(t[i + 2]);
+  std::string out = percent_encode(t);
+  for (size_t i = 0; i + 2 < out.size(); ++i) {
+    if (out[i] == '%' && is_hex(out[i + 1]) && is_hex(out[i + 2])) {
+      out[i + 1] = upper_hex(out[i + 1]);
+      out[i + 2] = upper_hex(out[i + 2]);
       i += 2;
-    } else if (u <= 32 || u >= 127) {
-      out += '%';
-      out += hex[u >> 4];
-      out += hex[u & 15];
-    } else {
-      out += static_cast<char>(u);
     }
   }
   return out;
@@ -166,22 +156,13 @@ bool robots_allows(const RobotsRules& rules, std::string_view path_text) {
 }
 
 std::string robots_path(const std::string& url) {
-  std::string rest = url.substr(0, url.find('#'));
-  const size_t sep = rest.find("://");
-  if (sep == std::string::npos) return "/";
-  rest.erase(0, sep + 3);
-  const size_t path = rest.find_first_of("/?");
-  if (path == std::string::npos) return "/";
-  rest.erase(0, path);
-  if (rest[0] == '?') rest.insert(0, "/");
-  return rest;
+  const auto parsed = WebUrl::parse(url);
+  return parsed ? parsed->path_query() : "/";
 }
 
 std::string robots_url(const std::string& url) {
-  std::string scheme;
-  const std::string authority = web_authority(url, &scheme);
-  if (authority.empty()) return {};
-  return scheme + "://" + lcase(authority) + "/robots.txt";
+  const auto parsed = WebUrl::parse(url);
+  return parsed ? parsed->robots_url() : std::string();
 }
 
 }  // namespace wd

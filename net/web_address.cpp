@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/text.h"
+#include "net/web_url.h"
 
 namespace wd {
 
@@ -121,20 +122,128 @@ std::string attribute_value(const std::string& text) {
   return text.substr(b, e - b);
 }
 
+// The resolution by hand, for every scheme: what libcurl does not do as this program wants.
+std::string resolve_by_hand(const Reference& r, const Reference& b) {
+  Reference t;
+  if (r.scheme) {
+    t = r;
+    t.path = remove_dot_segments(r.path);
+  } else {
+    if (!b.scheme) return {};
+    if (r.authority) {
+      t.authority = r.authority;
+      t.path = remove_dot_segments(r.path);
+      t.query = r.query;
+    } else {
+      if (r.path.empty()) {
+        t.path = b.path;
+        t.query = r.query ? r.query : b.query;
+      } else {
+        if (r.path[0] == '/') {
+          t.path = remove_dot_segments(r.path);
+        } else {
+          std::string merged;
+          if (b.authority && b.path.empty()) {
+            merged = "/" + r.path;
+          } else {
+            const size_t slash = b.path.rfind('/');
+            merged =
+                (slash == std::string::npos ? std::string() : b.path.substr(0, slash + 1)) + r.path;
+          }
+          t.path = remove_dot_segments(merged);
+        }
+        t.query = r.query;
+      }
+      t.authority = b.authority;
+    }
+    t.scheme = b.scheme;
+  }
+  return compose(t);
+}
+
+// Whether a segment of path is "." or "..".
+bool has_dot_segment(std::string_view path) {
+  size_t from = 0;
+  while (from <= path.size()) {
+    size_t end = path.find('/', from);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view segment = path.substr(from, end - from);
+    if (segment == "." || segment == "..") return true;
+    from = end + 1;
+  }
+  return false;
+}
+
+// Every "%" written "%25", so that the escapes libcurl's URL parser gets are all its own and
+// decoding its answer gives back every byte as the text wrote it.
+std::string protect(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '%')
+      out += "%25";
+    else
+      out += c;
+  }
+  return out;
+}
+
+// The resolution of an http or https address through libcurl's URL parser (WebUrl), where it
+// gives what the rules ask for; nothing where the resolution by hand decides: other schemes,
+// "http:x" (a path of its own, no authority), an empty query (kept as "?"), and an authority
+// libcurl refuses or would write otherwise (an empty host, a port out of range or with leading
+// zeros, an empty port), a page's path with dot segments, an empty segment ("//") in a
+// relative path or in the page's path it is glued to, and a query after a path of only "./" and
+// "../".
+std::optional<std::string> resolve_through_url(std::string_view base, std::string_view ref,
+                                               const Reference& b, const Reference& r) {
+  const std::optional<std::string>& scheme = r.scheme ? r.scheme : b.scheme;
+  if (!scheme || (*scheme != "http" && *scheme != "https")) return std::nullopt;
+  if (r.scheme && !r.authority) return std::nullopt;
+  const bool same_document = !r.scheme && !r.authority && r.path.empty() && !r.query;
+  const std::optional<std::string>& query = same_document ? b.query : r.query;
+  if (query && query->empty()) return std::nullopt;
+  const std::optional<std::string>& authority = r.authority ? r.authority : b.authority;
+  if (!authority) return std::nullopt;
+  // The rules take the page's path as written; libcurl removes its dot segments first.
+  if (!r.scheme && !r.authority && has_dot_segment(b.path)) return std::nullopt;
+  // libcurl drops empty segments ("//") where it glues a relative path to the page's folder.
+  const bool relative_path = !r.scheme && !r.authority && !r.path.empty() && r.path[0] != '/';
+  if (relative_path &&
+      (r.path.find("//") != std::string::npos || b.path.find("//") != std::string::npos))
+    return std::nullopt;
+  // libcurl drops the last "/" of a path of only "./" and "../" before a query.
+  if (relative_path && r.query) {
+    std::string_view rest = r.path;
+    while (rest.substr(0, 2) == "./" || rest.substr(0, 3) == "../")
+      rest.remove_prefix(rest[1] == '/' ? 2 : 3);
+    if (rest.empty()) return std::nullopt;
+  }
+
+  std::optional<WebUrl> target;
+  if (r.scheme) {
+    target = WebUrl::parse(protect(ref));
+  } else if (const auto from = WebUrl::parse(protect(base))) {
+    target = from->resolve(protect(ref));
+  }
+  if (!target) return std::nullopt;
+  std::string out = percent_decode(target->text());
+  const std::string written = *scheme + "://" + *authority;
+  if (out.compare(0, written.size(), written) != 0 ||
+      (out.size() > written.size() && out[written.size()] != '/'))
+    return std::nullopt;
+  return out;
+}
+
 }  // namespace
 
 std::string web_authority(const std::string& url, std::string* scheme) {
   if (scheme) scheme->clear();
-  const size_t sep = url.find("://");
-  if (sep == std::string::npos) return {};
-  const std::string name = lcase(url.substr(0, sep));
-  if (name != "http" && name != "https") return {};
-  if (scheme) *scheme = name;
-  std::string authority = url.substr(sep + 3);
-  authority = authority.substr(0, authority.find_first_of("/?#"));
-  const size_t at = authority.rfind('@');
-  if (at != std::string::npos) authority.erase(0, at + 1);
-  return authority;
+  const auto parsed = WebUrl::parse(url);
+  if (!parsed) return {};
+  if (scheme) *scheme = parsed->scheme();
+  if (parsed->default_port()) return parsed->host();
+  return parsed->host() + ":" + std::to_string(parsed->port());
 }
 
 std::string decode_references(const std::string& text) {
@@ -195,41 +304,8 @@ std::string resolve_reference(const std::string& base_text, const std::string& r
   base_view = base_view.substr(0, base_view.find('#'));
   const Reference r = parse(ref_view);
   const Reference b = parse(base_view);
-  Reference t;
-  if (r.scheme) {
-    t = r;
-    t.path = remove_dot_segments(r.path);
-  } else {
-    if (!b.scheme) return {};
-    if (r.authority) {
-      t.authority = r.authority;
-      t.path = remove_dot_segments(r.path);
-      t.query = r.query;
-    } else {
-      if (r.path.empty()) {
-        t.path = b.path;
-        t.query = r.query ? r.query : b.query;
-      } else {
-        if (r.path[0] == '/') {
-          t.path = remove_dot_segments(r.path);
-        } else {
-          std::string merged;
-          if (b.authority && b.path.empty()) {
-            merged = "/" + r.path;
-          } else {
-            const size_t slash = b.path.rfind('/');
-            merged =
-                (slash == std::string::npos ? std::string() : b.path.substr(0, slash + 1)) + r.path;
-          }
-          t.path = remove_dot_segments(merged);
-        }
-        t.query = r.query;
-      }
-      t.authority = b.authority;
-    }
-    t.scheme = b.scheme;
-  }
-  return compose(t);
+  if (auto through_url = resolve_through_url(base_view, ref_view, b, r)) return *through_url;
+  return resolve_by_hand(r, b);
 }
 
 std::string resolve_web_link(const Session& s, const std::string& text) {

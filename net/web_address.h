@@ -8,8 +8,9 @@
 
 namespace wd {
 
-// The authority of an http or https address as written ("host:port", "[::1]:8080"), a user
-// part dropped, and its scheme in small letters into scheme; both empty for any other address.
+// The host of an http or https address in small letters and ":port" unless the port is the
+// scheme's ("site.test:8443", "[::1]:8080", "site.test" for "http://Site.test:80/"), a user part
+// dropped (WebUrl), and its scheme into scheme; both empty for any other address.
 std::string web_authority(const std::string& url, std::string* scheme = nullptr);
 
 // The character references of an attribute value decoded: &amp; &lt; &gt; &quot; &apos; &nbsp;
