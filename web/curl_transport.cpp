@@ -574,8 +574,9 @@ void CurlTransfer::hop_finished(CURLcode result) {
     return;
   }
   // The library refuses a single header line longer than it holds (100 KiB) as out of memory.
+  // Past the final answer's head (its trailers), the answer read so far stands.
   if (too_much_ || result == CURLE_OUT_OF_MEMORY) {
-    end(WebFailure::too_much, "Server sent too much");
+    end(head_done_ ? WebFailure::broken : WebFailure::too_much, "Server sent too much");
     return;
   }
   const std::string text =

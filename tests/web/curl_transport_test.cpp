@@ -710,7 +710,7 @@ TEST_F(Heads, AHeadThatNeverEndsEndsAtTheTimeLimitOrTheBound) {
        slow},
       {"trailers without end",
        {{"/", endless(kChunkedHello, "X-Trailer: " + std::string(1000, 't') + "\r\n", 0)}},
-       WebFailure::too_much,
+       WebFailure::broken,
        "hello",
        much},
   };

@@ -657,13 +657,7 @@ TEST_F(Hostile, HeadsThatGrowWithoutEndEndBySize) {
 // The same trailers at full speed: the answer's head and body are in as before, only the
 // trailers pass the bound sooner, within the same wait of the transport. What the request gives
 // must not depend on that timing.
-// DISABLED: the engine judges a transfer when it sees it move (net/request_engine.cpp:418-423,
-// :520); when the head came in and the trailers passed the bound within one wait, the judge is
-// given the failure as it is by then (:312), WebFailure::too_much beside status 200, and fails the
-// request (judge_attempt, :103): the page gets no answer, where the slower trailers above leave
-// the answer "hello" standing. A too_much after the final answer's head should be judged as the
-// answer (as the time limit past the head is: broken).
-TEST_F(Hostile, DISABLED_TrailersWithoutEndAtFullSpeedLeaveTheAnswerStanding) {
+TEST_F(Hostile, TrailersWithoutEndAtFullSpeedLeaveTheAnswerStanding) {
   good.set_default(answer("200 OK", "still fine"));
   real_clock();
   run({"trailers without end at full speed",
