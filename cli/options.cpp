@@ -201,6 +201,13 @@ const std::vector<OptionRow>& option_rows() {
       {.name = "--no-robots",
        .help = "today's web ignores robots.txt (for the user's own sites)",
        .set = [](Session& s, const std::string&) { s.web_robots = false; }},
+      {.name = "--soft-404",
+       .help = "today's web: a checked page that answers 2xx but says error, sorry, invalid or\n"
+               "not found in its title or a meta tag's content is broken (a soft 404)",
+       .set = [](Session& s, const std::string&) { s.web_soft404 = true; }},
+      {.name = "--no-soft-404",
+       .help = "today's web judges a checked page by its answer alone (the default)",
+       .set = [](Session& s, const std::string&) { s.web_soft404 = false; }},
       {.name = "--delay",
        .text = "MS",
        .help = "today's web waits MS milliseconds between two requests to one host",

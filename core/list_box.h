@@ -26,6 +26,8 @@ enum class Reason : uint8_t {
   host_limit,
   duplicate,
   robots,  // today's web: robots.txt does not let it be requested
+  // Today's web: a Break cut its check short; nothing was found against it (no broken link).
+  not_checked,
   // The check.
   no_connection,       // no connection, or the request could not be sent
   robots_unreachable,  // today's web: its site gave no answer for robots.txt, so no request

@@ -201,6 +201,8 @@ std::string reason_text(Reason r, uint16_t status) {
       return "duplicate";
     case Reason::robots:
       return "robots.txt";
+    case Reason::not_checked:
+      return "not checked (interrupted)";
     case Reason::no_connection:
       return "no connection";
     case Reason::robots_unreachable:

@@ -286,6 +286,9 @@ struct Session {
   int web_in_flight = kDefaultInFlight;
   // Today's web reads each site's robots.txt and keeps to it; clear for the user's own sites.
   bool web_robots = true;
+  // Today's web: a checked page that answers 2xx but says it is an error page (an error word in
+  // its title or its meta contents, a "soft 404") is refused too; clear, the answer alone decides.
+  bool web_soft404 = false;
   // Today's web: the least time between two requests to one host, in milliseconds.
   std::string Textbox_delay = "0";
 

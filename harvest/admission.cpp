@@ -100,6 +100,12 @@ void check_other_host(Session& s, const std::string& address, Reason& reason, ui
     check_link(s, address);
     // Another host's page is judged by whether it can be reached, not by the texts searched.
     Reason found = s.link_reason == Reason::text_not_found ? Reason::none : s.link_reason;
+    if (found == Reason::not_checked) {
+      // A Break cut the check short: nothing is known of the link, and it is not kept.
+      s.link_priority = false;
+      reason = found;
+      return;
+    }
     it = s.external_checks.emplace(key, std::make_pair(found, s.link_status)).first;
   }
   s.link_priority = false;
@@ -116,7 +122,13 @@ struct ForeseenHost {
   bool stored = false;  // the host has (or would get) a place in the host table
 };
 
-void admit_address(Session& s, std::string address);
+void admit_address(Session& s, std::string address, LinkKind kind = LinkKind::page);
+
+// Today's web: a resource of a page (a script, a picture, a media file) that the rules admit is
+// taken marked, so that fase 2 never follows it as a page; the check still checks it.
+bool taken_marked(const Session& s, LinkKind kind, const std::string& address) {
+  return s.web_mode && kind == LinkKind::resource && is_unscanned(address);
+}
 
 }  // namespace
 
@@ -139,13 +151,13 @@ void admit_link(Session& s, std::string_view link_text) {
   admit_address(s, resolve_link(s, std::string(link_text)));
 }
 
-void admit_page_link(Session& s, const std::string& value) {
-  admit_address(s, resolve_web_value(s, value));
+void admit_page_link(Session& s, const std::string& value, LinkKind kind) {
+  admit_address(s, resolve_web_value(s, value), kind);
 }
 
 namespace {
 
-void admit_address(Session& s, std::string address) {
+void admit_address(Session& s, std::string address, LinkKind kind) {
   // Today's web: a link that is no page (javascript:, mailto: and the like) resolves to nothing
   // and is not admitted.
   if (s.web_mode && address.empty()) return;
@@ -215,6 +227,7 @@ void admit_address(Session& s, std::string address) {
     admit = false;
     reason = Reason::duplicate;
   }
+  if (admit && taken_marked(s, kind, address)) address = marked(address);
 
   // Today's web keeps to robots.txt where a request is made: the check asks it first, and
   // fase 2 when it comes to follow the row. Which links a page has is no request.
@@ -239,7 +252,8 @@ void admit_address(Session& s, std::string address) {
 // host that Check links to other hosts will check (once in the run) goes into other_hosts.
 std::vector<std::string> foreseen_admitted(Session& s,
                                            const std::vector<std::string_view>& link_texts,
-                                           bool values, std::vector<std::string>& other_hosts) {
+                                           bool values, const std::vector<LinkKind>& kinds,
+                                           std::vector<std::string>& other_hosts) {
   std::vector<std::string> out;
   const bool check_others = s.Checkbox_stayhost && s.Checkbox_chkext && s.Checkbox_check;
   keep_host_index(s);
@@ -247,8 +261,9 @@ std::vector<std::string> foreseen_admitted(Session& s,
   int new_hosts = 0;
   std::unordered_set<std::string> exact_seen, prefix_seen;  // the links foreseen admitted
   const int32_t L = std::max<int32_t>(compare_length(s), 0);
-  for (const std::string_view view : link_texts) {
-    const std::string text(view);
+  for (size_t i = 0; i < link_texts.size(); ++i) {
+    const std::string text(link_texts[i]);
+    const LinkKind kind = i < kinds.size() ? kinds[i] : LinkKind::page;
     std::string address = values ? resolve_web_value(s, text) : resolve_link(s, text);
     if (s.web_mode && address.empty()) continue;
     std::string protocol, host, pad;
@@ -300,6 +315,7 @@ std::vector<std::string> foreseen_admitted(Session& s,
     }
     if (priority ? exact : prefix) admit = false;
     if (!admit) continue;
+    if (taken_marked(s, kind, address)) address = marked(address);
     out.push_back(address);
     exact_seen.insert(lcase(address));
     prefix_seen.insert(left(lcase(address), L));
@@ -310,9 +326,9 @@ std::vector<std::string> foreseen_admitted(Session& s,
 // The addresses the checks of the admission of link_texts will ask for: those the rules admit
 // and the links to other hosts that are checked; each not asked for in the run yet.
 std::vector<std::string> checks_of(Session& s, const std::vector<std::string_view>& link_texts,
-                                   bool values) {
+                                   bool values, const std::vector<LinkKind>& kinds) {
   std::vector<std::string> other_hosts;
-  std::vector<std::string> checks = foreseen_admitted(s, link_texts, values, other_hosts);
+  std::vector<std::string> checks = foreseen_admitted(s, link_texts, values, kinds, other_hosts);
   checks.insert(checks.end(), other_hosts.begin(), other_hosts.end());
   std::erase_if(checks, [&](const std::string& address) { return web_verdict_known(s, address); });
   return checks;
@@ -337,8 +353,13 @@ void start_checks_ahead(Session& s, const std::string& final_url, const std::str
   if (body.size() > kLongestPageAhead) return;
   const PageLinks links = html_links_of(body);
   std::vector<std::string_view> values;
+  std::vector<LinkKind> kinds;
   values.reserve(links.size());
-  for (size_t i = 0; i < links.size(); ++i) values.push_back(links.value(i));
+  kinds.reserve(links.size());
+  for (size_t i = 0; i < links.size(); ++i) {
+    values.push_back(links.value(i));
+    kinds.push_back(links.kind(i));
+  }
   // The links resolve against the page read ahead; the current page is given back after.
   const std::string url = s.current_url, host = s.current_host, protocol = s.current_protocol,
                     base = s.page_base;
@@ -348,7 +369,7 @@ void start_checks_ahead(Session& s, const std::string& final_url, const std::str
   s.current_host = ahead_host;
   s.current_protocol = ahead_protocol;
   s.page_base = links.base;
-  const std::vector<std::string> checks = checks_of(s, values, true);
+  const std::vector<std::string> checks = checks_of(s, values, true, kinds);
   s.current_url = url;
   s.current_host = host;
   s.current_protocol = protocol;
@@ -356,16 +377,18 @@ void start_checks_ahead(Session& s, const std::string& final_url, const std::str
   start_checks(s, checks, started);
 }
 
-void admit_page_links(Session& s, const std::vector<std::string_view>& link_texts, bool values) {
+void admit_page_links(Session& s, const std::vector<std::string_view>& link_texts, bool values,
+                      const std::vector<LinkKind>& kinds) {
   // Today's web: the checks the rules will make start together (those robots.txt refuses end
   // at their site's answer without a request); each admission then takes its check's answer
   // in turn. Those the admission did not come to take end with the page.
   std::vector<int> started;
   if (s.web_mode && s.web && (s.Checkbox_check || s.Checkbox_text_search))
-    start_checks(s, checks_of(s, link_texts, values), started);
-  for (const std::string_view text : link_texts) {
+    start_checks(s, checks_of(s, link_texts, values, kinds), started);
+  for (size_t i = 0; i < link_texts.size(); ++i) {
+    const std::string_view text = link_texts[i];
     if (values)
-      admit_page_link(s, std::string(text));
+      admit_page_link(s, std::string(text), i < kinds.size() ? kinds[i] : LinkKind::page);
     else
       admit_link(s, text);
     if (s.break_requested) break;

@@ -6,14 +6,16 @@
 #include <vector>
 
 #include "core/session.h"
+#include "net/html_links.h"
 
 namespace wd {
 
 void admit_link(Session& s, std::string_view link_text);
 
 // Today's web: a link of a page as its HTML tokenizer found it (the attribute's value, its
-// references decoded), resolved against the page and then through the same rules.
-void admit_page_link(Session& s, const std::string& value);
+// references decoded), resolved against the page and then through the same rules. A resource
+// the rules admit is taken marked: checked, never followed as a page.
+void admit_page_link(Session& s, const std::string& value, LinkKind kind = LinkKind::page);
 
 // Today's web: the row of the selected table could not be requested (robots.txt did not let
 // it, or its site gave no answer for robots.txt): it moves to the skipped table with reason (or,
@@ -27,9 +29,10 @@ bool host_is_numeric(const std::string& host);
 
 // Admits a page's link texts in order. In today's web the checks the admission will make are
 // started together first, so their waits overlap; each admission then takes its check's answer
-// in turn, and the tables come out as with one check after the other.
+// in turn, and the tables come out as with one check after the other. kinds: what each value
+// leads to (none: pages).
 void admit_page_links(Session& s, const std::vector<std::string_view>& link_texts,
-                      bool values = false);
+                      bool values = false, const std::vector<LinkKind>& kinds = {});
 
 // Today's web: the checks the admission of a page's links would make (the page read ahead at
 // final_url, before its turn), started now so that their waits overlap those of the pages

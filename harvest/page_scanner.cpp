@@ -39,7 +39,9 @@ void scan_tokenized(Session& s) {
   // The links are gone through first and then admitted together, so that the checks of the
   // admission can be in flight at once.
   std::vector<std::string_view> values;
+  std::vector<LinkKind> kinds;
   values.reserve(links->size());
+  kinds.reserve(links->size());
   for (size_t i = 0; i < links->size(); ++i) {
     const size_t at = links->offset(i);
     status(s, "Scanning (" + std::to_string(at / kKb) + "Kb of " + T + "Kb) " + s.current_url);
@@ -48,8 +50,9 @@ void scan_tokenized(Session& s) {
     s.yield();
     if (s.break_requested) return;
     values.push_back(links->value(i));
+    kinds.push_back(links->kind(i));
   }
-  admit_page_links(s, values, /*values=*/true);
+  admit_page_links(s, values, /*values=*/true, kinds);
 }
 
 }  // namespace

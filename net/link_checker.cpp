@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "net/address.h"
 #include "net/fetch.h"
+#include "net/html_links.h"
 #include "net/request_engine.h"
 #include "net/web_fetch.h"
 
@@ -57,6 +58,41 @@ void judge(Session& s) {
                                  [](const std::string& t) { return !t.empty(); });
   if (s.Checkbox_text_search && terms && !s.link_priority && !s.break_requested)
     s.link_reason = Reason::text_not_found;
+}
+
+// The words that make a page an error page.
+bool has_error_word(std::string_view text) {
+  // White space counts as one blank, as a browser shows it: "not\n found" is "not found".
+  std::string flat;
+  flat.reserve(text.size());
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+    if (blank && !flat.empty() && flat.back() == ' ') continue;
+    flat += blank ? ' ' : lower_char(c);
+  }
+  for (const char* word : {"error", "sorry", "invalid", "not found"})
+    if (flat.find(word) != std::string::npos) return true;
+  return false;
+}
+
+// Today's web with soft 404s judged: the page says it is an error page in its own title or in a
+// meta tag's content, as its tokenizer read them (never bytes of the tags after them).
+bool says_error_page(const Session& s, size_t stored) {
+  HtmlLinks tokenizer;
+  for (size_t j = 0; j < stored; ++j) tokenizer.feed(s.check_table[j]);
+  tokenizer.finish();
+  const PageLinks& page = tokenizer.result();
+  if (has_error_word(page.title)) return true;
+  return std::any_of(page.meta_contents.begin(), page.meta_contents.end(),
+                     [](const std::string& content) { return has_error_word(content); });
+}
+
+// Today's web: a Break cut the check short before it found anything against the link; it is
+// not refused for that, and its row says it was not checked.
+void interrupted(Session& s) {
+  s.link_ok = true;
+  s.link_reason = Reason::not_checked;
+  s.link_status = 0;
 }
 
 // What the check found, kept for the run; not what a Break cut short.
@@ -129,7 +165,10 @@ void check_link(Session& s, const std::string& url) {
   if (!in) {
     if (id >= 0) requests(s).drop(id);
     s.link_ok = false;
-    if (s.link_reason == Reason::none) s.link_reason = Reason::no_connection;
+    if (web && s.link_reason == Reason::none && s.break_requested)
+      interrupted(s);  // the wait for its answer was cut short
+    else if (s.link_reason == Reason::none)
+      s.link_reason = Reason::no_connection;
     if (web) keep_verdict(s, url);
     if (!web && s.Socket2) s.Socket2->close_connection();
     s.ProgressBar2.set_value(0);
@@ -161,8 +200,9 @@ void check_link(Session& s, const std::string& url) {
     if (s.break_requested) break;
   }
   s.show(Part::page_buffers);
-  // Today's web: a page read whole is kept for fase 2, which then need not fetch it again.
-  if (web && socket.at_end() && !s.break_requested) {
+  // Today's web: a page read whole is kept for fase 2, which then need not fetch it again (not
+  // a marked link: fase 2 never fetches it).
+  if (web && socket.at_end() && !s.break_requested && is_unscanned(url)) {
     std::string page;
     for (size_t j = 0; j < stored; ++j) page += s.check_table[j];
     keep_checked_page(s, url, transfer->final_url(), transfer->status(), std::move(page));
@@ -172,6 +212,8 @@ void check_link(Session& s, const std::string& url) {
 
   net_put(s, kIndicatorAtRest);
   status(s, "Scanning link " + url);
+  // Today's web judges the answer; what the page says of itself only with soft 404s judged.
+  if (web && s.web_soft404 && !s.break_requested && says_error_page(s, stored)) s.link_ok = false;
   prepare_text_search(s);
   s.ProgressBar2.set_max(static_cast<double>(stored) / 100.0);
   s.show(Part::progress);
@@ -184,9 +226,11 @@ void check_link(Session& s, const std::string& url) {
     std::string seam;
     if (j > 0) seam = right(s.check_table[j - 1], kSeamBefore);
     seam += left(s.check_table[j], kSeamAfter);
-    scan_head_tags(s, seam);
+    if (!s.link_ok) break;
+    // Today's web reads no error words here: the text search alone.
+    scan_head_tags(s, seam, !web);
     if (s.link_priority || !s.link_ok) break;
-    scan_head_tags(s, s.check_table[j]);
+    scan_head_tags(s, s.check_table[j], !web);
     if (s.link_priority || !s.link_ok) break;
   }
 
@@ -194,6 +238,7 @@ void check_link(Session& s, const std::string& url) {
   s.ProgressBar2.set_value(0);
   s.show(Part::progress);
   judge(s);
+  if (web && s.break_requested && s.link_reason != Reason::error_page) interrupted(s);
   if (web) keep_verdict(s, url);
 }
 
@@ -201,12 +246,12 @@ bool web_verdict_known(const Session& s, const std::string& url) {
   return s.web_verdicts.count(web_status_key(url)) > 0;
 }
 
-void scan_head_tags(Session& s, const std::string& text) {
+void scan_head_tags(Session& s, const std::string& text, bool error_words) {
   for (size_t i = 0; i < text.size(); ++i) {
     s.yield();
     if (s.break_requested) return;
     const size_t p = i + 1;
-    if (match_at(text, p, "<meta ") || match_at(text, p, "<title")) {
+    if (error_words && (match_at(text, p, "<meta ") || match_at(text, p, "<title"))) {
       check_error_words(s, mid(text, static_cast<long long>(p), kHeadWindow));
       if (!s.link_ok) return;
       continue;

@@ -20,7 +20,9 @@ inline constexpr size_t kWebVerdictsKept = 1000000;
 void check_link(Session& s, const std::string& url);
 // Today's web: a verdict of the check is kept for url.
 bool web_verdict_known(const Session& s, const std::string& url);
-void scan_head_tags(Session& s, const std::string& text);
+// Reads text for the error words after each "<meta " and "<title" (unless error_words is
+// false) and, with the text search on, for its terms.
+void scan_head_tags(Session& s, const std::string& text, bool error_words = true);
 void check_error_words(Session& s, const std::string& text);
 
 }  // namespace wd

@@ -24,7 +24,9 @@ constexpr const char* kCheckExternalKey = "chkext";  // "True" or "False"
 constexpr const char* kPerHostKey = "perhost";
 constexpr const char* kInFlightKey = "inflight";
 constexpr const char* kRobotsKey = "robots";  // today's web keeps to robots.txt: "True", "False"
-constexpr const char* kDelayKey = "delay";    // today's web: ms between requests to one host
+// Today's web refuses a 2xx page that says it is an error page: "True", "False".
+constexpr const char* kSoft404Key = "soft404";
+constexpr const char* kDelayKey = "delay";  // today's web: ms between requests to one host
 
 struct OptionKey {
   const char* key;
@@ -209,6 +211,8 @@ bool start_up(Session& s) {
         read_flight_limit(s.settings->read("option", kInFlightKey)).value_or(kDefaultInFlight);
     // robots.txt is kept to unless the store says "False"; a missing delay is none.
     s.web_robots = read_truth(s.settings->read("option", kRobotsKey)).value_or(true);
+    // Soft 404s are judged only when the store says "True".
+    s.web_soft404 = read_truth(s.settings->read("option", kSoft404Key)).value_or(false);
     s.Textbox_delay = s.settings->read("option", kDelayKey);
     if (s.Textbox_delay.empty()) s.Textbox_delay = "0";
   }
@@ -231,6 +235,7 @@ bool save_options(Session& s) {
   store.write("option", kPerHostKey, std::to_string(s.web_per_host));
   store.write("option", kInFlightKey, std::to_string(s.web_in_flight));
   store.write("option", kRobotsKey, truth(s.web_robots));
+  store.write("option", kSoft404Key, truth(s.web_soft404));
   store.write("option", kDelayKey, s.Textbox_delay);
   save_list(store, "prio", "a_prio", s.List1, s.List1_count_unread);
   save_list(store, "not", "a_not", s.List2, s.List2_count_unread);

@@ -310,6 +310,7 @@ void MainWindow::connect_handlers() {
                           std::pair{Spinbox_inflight_, &s_.web_in_flight}})
     connect(b, &QSpinBox::valueChanged, this, [field](int v) { *field = v; });
   on_check(Checkbox_robots_, &s_.web_robots);
+  on_check(Checkbox_soft404_, &s_.web_soft404);
   on_check(Checkbox_clear_, &s_.Checkbox_clear);
   on_check(Checkbox_chkext_, &s_.Checkbox_chkext);
   on_check(Checkbox_text_search_, &s_.Checkbox_text_search);

@@ -210,9 +210,10 @@ class MainWindow : public QWidget, public Display {
   QLabel* label_engine_key_ = nullptr;
   QLineEdit* textbox_engine_key_ = nullptr;
   QCheckBox* Checkbox_chkext_ = nullptr;
-  QSpinBox* Spinbox_perhost_ = nullptr;   // today's web: requests in flight to one host
-  QSpinBox* Spinbox_inflight_ = nullptr;  // and in all
-  QCheckBox* Checkbox_robots_ = nullptr;  // today's web keeps to robots.txt
+  QSpinBox* Spinbox_perhost_ = nullptr;    // today's web: requests in flight to one host
+  QSpinBox* Spinbox_inflight_ = nullptr;   // and in all
+  QCheckBox* Checkbox_robots_ = nullptr;   // today's web keeps to robots.txt
+  QCheckBox* Checkbox_soft404_ = nullptr;  // today's web refuses pages that say error
   // Page 3
   QCheckBox* Checkbox_export_title_ = nullptr;
   QCheckBox* Checkbox_export_meta_ = nullptr;

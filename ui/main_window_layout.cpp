@@ -318,11 +318,13 @@ void MainWindow::build_page_options() {
       {&Textbox_proxyport_, "label_proxyport", "Textbox_proxyport", "Proxy port", 80},
       {&Textbox_delay_, "label_delay", "Textbox_delay", "Delay per host (ms)", 80},
   };
+  // Rows 28 apart, so that three rows of check boxes fit below them.
+  constexpr int kPitch = 28;
   int y = 106;
   for (const Row& r : rows) {
     add_label(r.label, r.text, 100, y + 2, 206, 18, p);
     *r.box = add_box(r.name, 312, y, r.w, 22, p);
-    y += 30;
+    y += kPitch;
   }
   Textbox_lengte_->setToolTip(QStringLiteral(
       "A new link as checked on presents in the \"selected link table\". This is the tested "
@@ -331,13 +333,14 @@ void MainWindow::build_page_options() {
   Checkbox_follow_->setToolTip(QStringLiteral(
       "When this box is set, all links that are selected are scanned to get deeper into the "
       "net."));
-  Checkbox_check_ = add_check("Checkbox_check", "Check links", 440, 136, 150, p);
+  Checkbox_check_ = add_check("Checkbox_check", "Check links", 440, 106 + kPitch, 150, p);
   Checkbox_check_->setToolTip(
       QStringLiteral("When this box is set, every link will be check on the internet."));
-  Checkbox_stayhost_ = add_check("Checkbox_stayhost", "Stay in host", 440, 166, 150, p);
+  Checkbox_stayhost_ =
+      add_check("Checkbox_stayhost", "Stay in host", 440, 106 + 2 * kPitch, 150, p);
   Checkbox_stayhost_->setToolTip(
       QStringLiteral("When this box is set, in fase 2 the scan stays within the current host."));
-  Checkbox_clear_ = add_check("Checkbox_clear", "Show skipped", 440, 196, 150, p);
+  Checkbox_clear_ = add_check("Checkbox_clear", "Show skipped", 440, 106 + 3 * kPitch, 150, p);
   Checkbox_clear_->setToolTip(
       QStringLiteral("When this box is clear, there will appear no links in the skipped table."));
   // Shown only with the today's-web rows (show_visibility), so on no page's list.
@@ -351,10 +354,10 @@ void MainWindow::build_page_options() {
   textbox_engine_key_->hide();
   // Below the text boxes and the key, side by side: the right-hand column is too narrow for
   // their captions.
-  Checkbox_web_ = add_check("Checkbox_web", "Today's web (HTTPS, redirects)", 100, y + 34, 250, p);
+  Checkbox_web_ = add_check("Checkbox_web", "Today's web (HTTPS, redirects)", 100, y + 30, 250, p);
   Checkbox_web_->setToolTip(QString::fromUtf8(kWebTip));
   Checkbox_chkext_ =
-      add_check("Checkbox_chkext", "Check links to other hosts", 360, y + 34, 240, p);
+      add_check("Checkbox_chkext", "Check links to other hosts", 360, y + 30, 240, p);
   Checkbox_chkext_->setToolTip(QStringLiteral(
       "When this box is set with \"Check links\" and \"Stay in host\", links to other hosts are "
       "checked on the internet too; they stay in the skipped table and are never followed."));
@@ -372,7 +375,7 @@ void MainWindow::build_page_options() {
        "fetched ahead; 1 follows one page at a time."},
   };
   // In the right-hand column under the check boxes.
-  int limit_y = 226;
+  int limit_y = 106 + 4 * kPitch;
   for (const auto& r : limits) {
     QLabel* label = add_label(r.label, r.text, 440, limit_y + 2, 86, 18, p);
     label->setToolTip(QString::fromUtf8(r.tip));
@@ -383,13 +386,20 @@ void MainWindow::build_page_options() {
     b->setRange(1, kMostInFlight);
     b->setToolTip(QString::fromUtf8(r.tip));
     *r.box = b;
-    limit_y += 30;
+    limit_y += kPitch;
   }
   // Under the limits of requests in flight, beside the delay it goes with.
   Checkbox_robots_ = add_check("Checkbox_robots", "Keep to robots.txt", 440, limit_y, 160, p);
   Checkbox_robots_->setToolTip(
       QStringLiteral("With today's web, each site's robots.txt is read once per run and the "
                      "links it disallows are skipped. Clear it for your own sites."));
+  // Under today's web, which it goes with: the right-hand column is too narrow for its caption.
+  Checkbox_soft404_ = add_check("Checkbox_soft404", "Pages that say error are broken (soft 404)",
+                                100, y + 54, 400, p);
+  Checkbox_soft404_->setToolTip(QStringLiteral(
+      "With today's web, a checked page is judged by its answer: a 2xx status is reachable. When "
+      "this box is set, a page that says error, sorry, invalid or not found in its title or in a "
+      "meta tag is broken too."));
   Textbox_delay_->setToolTip(
       QStringLiteral("With today's web, the least time in milliseconds between two requests to "
                      "one host (a site's Crawl-delay counts too)."));

@@ -294,6 +294,7 @@ TEST(ReasonText, NamesEveryReason) {
       {Reason::picture, "picture"},
       {Reason::host_limit, "host limit"},
       {Reason::duplicate, "duplicate"},
+      {Reason::not_checked, "not checked (interrupted)"},
       {Reason::no_connection, "no connection"},
       {Reason::error_page, "error page"},
       {Reason::status, "status 404"},

@@ -157,6 +157,7 @@ Outcome crawl(const Site& site, const RunSettings& set) {
   s.Checkbox_follow = true;
   s.Checkbox_stayhost = true;
   s.Checkbox_check = set.check;
+  s.web_soft404 = true;  // a page that says "Not found" in its title is refused too
   s.Checkbox_clear = true;
   s.textbox_maxhost = "30000";
   s.textbox_maxhost_prio = "30000";

@@ -177,14 +177,16 @@ struct CheckCase {
   int status;
 };
 
-TEST_F(WebFetch, TheLinkCheckKnowsTheStatusAndStillReadsTheErrorWords) {
+// The answer decides: a 2xx page whose title says sorry is reachable unless soft 404s are
+// judged (tests/web/soft_404_test.cpp).
+TEST_F(WebFetch, TheLinkCheckJudgesTheLinkByItsStatus) {
   HttpServer server;
   const std::vector<CheckCase> cases = {
       {"/fine", answer("200 OK", "<title>Fine</title>"), true, 200},
       {"/moved", answer("302 Found", "", "Location: /fine\r\n"), true, 200},  // the final one
       {"/gone", answer("404 Not Found", "<title>Gone</title>"), false, 404},
       {"/down", answer("500 Internal Server Error", "<title>Oops</title>"), false, 500},
-      {"/sorry", answer("200 OK", "<title>Sorry, not here</title>"), false, 200},
+      {"/sorry", answer("200 OK", "<title>Sorry, not here</title>"), true, 200},
       {"/empty", answer("204 No Content", ""), true, 204},
   };
   for (const CheckCase& c : cases) server.set_page(c.name, c.response);
