@@ -10,6 +10,7 @@
 #include "net/link_checker.h"
 #include "net/web_address.h"
 #include "net/web_fetch.h"
+#include "net/web_url.h"
 
 namespace wd {
 
@@ -17,13 +18,16 @@ using std::chrono::milliseconds;
 
 namespace {
 
-// The host of a site key ("http://host:80" gives "host").
+// The host of a site key ("http://host:8080" gives "host", "http://[::1]" gives "[::1]").
 std::string site_host(const std::string& key) {
   const size_t b = key.find("://");
   if (b == std::string::npos) return key;
   const std::string authority = key.substr(b + 3);
   const size_t colon = authority.rfind(':');
-  return colon == std::string::npos ? authority : authority.substr(0, colon);
+  const size_t bracket = authority.rfind(']');
+  if (colon == std::string::npos || (bracket != std::string::npos && colon < bracket))
+    return authority;
+  return authority.substr(0, colon);
 }
 
 std::string index_key(RequestFor why, const std::string& url) {
@@ -109,11 +113,7 @@ Verdict judge_attempt(const AttemptOutcome& a) {
   return v;
 }
 
-std::string site_key(const std::string& url) {
-  const std::string robots = robots_url(url);
-  if (robots.empty()) return {};
-  return robots.substr(0, robots.size() - std::string("/robots.txt").size());
-}
+std::string site_key(const std::string& url) { return web_site_key(url); }
 
 RequestEngine::~RequestEngine() {
   for (auto& [id, r] : requests_) count(r, false);
@@ -428,7 +428,9 @@ void RequestEngine::moved(WebTransfer* t) {
     read_robots_body(id, r);
     return;
   }
-  if (r.why == RequestFor::page && r.state == State::over && r.t && !r.claimed) read_ahead(r);
+  if ((r.why == RequestFor::page || r.why == RequestFor::check) && r.state == State::over && r.t &&
+      !r.claimed)
+    read_ahead(r);
   // A transfer that has all its answer holds no connection: its place is free.
   if (r.counted && r.t && r.t->received()) count(r, false);
 }
@@ -446,7 +448,7 @@ void RequestEngine::read_ahead(Request& r) {
   r.arrived = true;
   // Copies: the hook may add requests, and the map may grow.
   const std::string final_url = r.t->final_url();
-  arrived_(final_url, r.ahead);
+  arrived_(r.why, r.t->status(), final_url, r.ahead);
 }
 
 void RequestEngine::drive() { drive(SteadyTime::min()); }

@@ -100,8 +100,8 @@ struct SiteRecord {
   int ready_as = -1;    // the request it stands under in the engine's ready set; -1: not there
 };
 
-// "scheme://host:port" of an http or https address (the host in small letters, the port the
-// scheme implies when none is written); empty for any other address.
+// "scheme://host[:port]" of an http or https address (the host in small letters, the port
+// written only when it is not the scheme's own); empty for any other address.
 std::string site_key(const std::string& url);
 
 // Why a request gives no answer.
@@ -145,11 +145,12 @@ class RequestEngine {
   // Request id waits for its site's hold (a Retry-After) to end.
   bool held(int id) const;
 
-  // Told once of each page request (RequestFor::page) not claimed yet whose whole answer came in
-  // within kWebReadAheadBytes: its final address and body. It may add requests; it must not
-  // wait. Its body is handed out again when the request is claimed. None: bodies wait in their
-  // transfers.
-  using Arrived = std::function<void(const std::string& final_url, const std::string& body)>;
+  // Told once of each page or check request not claimed yet whose whole answer came in within
+  // kWebReadAheadBytes: who asked, its status, its final address and body. It may add requests;
+  // it must not wait. Its body is handed out again when the request is claimed. None: bodies
+  // wait in their transfers.
+  using Arrived = std::function<void(RequestFor why, int status, const std::string& final_url,
+                                     const std::string& body)>;
   void on_page_arrived(Arrived arrived) { arrived_ = std::move(arrived); }
 
   // One turn of the loop: the engine moves, then sleeps until the next thing can happen (at

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/text.h"
 #include "harvest/admission.h"
 #include "harvest/page_scanner.h"
+#include "net/address.h"
 #include "net/fetch.h"
 #include "net/request_engine.h"
 #include "net/web_fetch.h"
@@ -148,10 +150,20 @@ void fase2_in_flight(Session& s) {
   // The checks of a page's links start as soon as its answer is in, while the pages before it
   // are followed; its admission then takes their answers in page order.
   const size_t most_ahead = kChecksAhead * static_cast<size_t>(std::max(1, s.web_in_flight));
-  engine.on_page_arrived([&](const std::string& final_url, const std::string& body) {
-    if (ahead.size() >= most_ahead) std::erase_if(ahead, [&](int id) { return !engine.has(id); });
-    if (ahead.size() < most_ahead) start_checks_ahead(s, final_url, body, ahead);
-  });
+  // A page a check read whole is one fase 2 will follow when the check finds it good and it
+  // stays in the host: its links' checks start ahead too.
+  engine.on_page_arrived(
+      [&](RequestFor why, int status, const std::string& final_url, const std::string& body) {
+        if (why == RequestFor::check) {
+          if (status < 200 || status > 299 || !s.Checkbox_follow) return;
+          std::string protocol, host, pad;
+          splits_url(final_url, protocol, host, pad);
+          if (s.Checkbox_stayhost && lcase(host) != lcase(s.current_host)) return;
+        }
+        if (ahead.size() >= most_ahead)
+          std::erase_if(ahead, [&](int id) { return !engine.has(id); });
+        if (ahead.size() < most_ahead) start_checks_ahead(s, final_url, body, ahead);
+      });
   const size_t most = static_cast<size_t>(std::max(1, s.web_in_flight));
   for (;;) {
     while (s.Checkbox_follow && window.size() < most) {
