@@ -64,6 +64,22 @@ TEST_F(CliOptions, TextSearchTermsFillTheNextEmptyBoxAndSwitchTheSearchOn) {
   EXPECT_FALSE(fresh.Checkbox_text_search) << "an empty term leaves every box empty";
 }
 
+TEST_F(CliOptions, Soft404IsOffUnlessAskedAppliedInOrderAndSaved) {
+  EXPECT_FALSE(s.web_soft404);
+  apply({"--soft-404"});
+  EXPECT_TRUE(s.web_soft404);
+  apply({"--soft-404", "--no-soft-404"});
+  EXPECT_FALSE(s.web_soft404);
+  apply({"--no-soft-404", "--soft-404"});
+  EXPECT_TRUE(s.web_soft404);
+  save_options(s);
+  EXPECT_EQ(store.read("option", "soft404"), "True");
+  Session next;
+  next.settings = &store;
+  start_up(next);
+  EXPECT_TRUE(next.web_soft404);
+}
+
 TEST_F(CliOptions, RobotsAndTheDelayOfTodaysWebAreAppliedInOrderAndSaved) {
   EXPECT_TRUE(s.web_robots);  // kept to unless the user says otherwise
   EXPECT_EQ(s.Textbox_delay, "0");

@@ -232,6 +232,16 @@ TEST_F(StartUp, TheLimitsOfRequestsInFlightAreReadAsWholeNumbersAndSaveWritesThe
   }
 }
 
+TEST_F(StartUp, Soft404IsJudgedOnlyWhenTheStoreSaysTrue) {
+  EXPECT_FALSE(start()->web_soft404);
+  EXPECT_EQ(store_.sections["option"].count("soft404"), 0u);  // the first run writes no key
+  for (auto [stored, on] : {std::pair{"True", true}, std::pair{"False", false},
+                            std::pair{"", false}, std::pair{"yes", false}}) {
+    store_.write("option", "soft404", stored);
+    EXPECT_EQ(start()->web_soft404, on) << stored;
+  }
+}
+
 TEST_F(StartUp, RobotsAreKeptToUnlessTheStoreSaysFalseAndTheDelayIsNoneWhenMissing) {
   {
     auto s = start();
