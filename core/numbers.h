@@ -34,4 +34,15 @@ inline int16_t add16(int16_t a, long long b) {
 }
 inline void inc16(int16_t& counter) { counter = add16(counter, 1); }
 
+// The counters of the tables, the pages and an engine's hits are 64 bits wide so that today's
+// web counts every row; the classic mode keeps its 16-bit counting (it stops at 32767).
+inline void count_one(int64_t& counter, bool web_mode) {
+  if (web_mode) {
+    if (counter < INT64_MAX) ++counter;
+    return;
+  }
+  const int64_t c = counter < INT16_MIN ? INT16_MIN : counter > INT16_MAX ? INT16_MAX : counter;
+  counter = add16(static_cast<int16_t>(c), 1);
+}
+
 }  // namespace wd

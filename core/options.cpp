@@ -41,13 +41,30 @@ double hit_limit(Session& s) {
   return kDefaultMaxhits;
 }
 
-int16_t host_limit(Session& s) {
-  return integer_box<int16_t>(s, "Maximum links per host", s.textbox_maxhost, kDefaultMaxhost);
+namespace {
+
+// Today's web: a whole number from 0 to 2,147,483,647, 0 meaning no limit; the classic mode
+// reads an Integer as it always did.
+int64_t links_per_host(Session& s, const char* label, const std::string& text, int16_t fallback) {
+  if (!s.web_mode) return integer_box<int16_t>(s, label, text, fallback);
+  auto v = read_long(text);
+  if (v && *v >= 0) {
+    forget_warning(s, label);
+    return *v == 0 ? kNoHostLimit : *v;
+  }
+  warn_once(s, label, text, std::to_string(fallback));
+  return fallback;
 }
 
-int16_t host_limit_prio(Session& s) {
-  return integer_box<int16_t>(s, "Maximum priority links per host", s.textbox_maxhost_prio,
-                              kDefaultMaxhostPrio);
+}  // namespace
+
+int64_t host_limit(Session& s) {
+  return links_per_host(s, "Maximum links per host", s.textbox_maxhost, kDefaultMaxhost);
+}
+
+int64_t host_limit_prio(Session& s) {
+  return links_per_host(s, "Maximum priority links per host", s.textbox_maxhost_prio,
+                        kDefaultMaxhostPrio);
 }
 
 namespace {

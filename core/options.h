@@ -19,10 +19,13 @@ inline constexpr int16_t kDefaultMaxhost = 5;
 inline constexpr int16_t kDefaultMaxhostPrio = 10;
 inline constexpr int32_t kDefaultLengte = 35;
 
-double hit_limit(Session& s);         // Textbox_maxhits, a number
-int16_t host_limit(Session& s);       // textbox_maxhost, an Integer
-int16_t host_limit_prio(Session& s);  // textbox_maxhost_prio, an Integer
-int32_t compare_length(Session& s);   // Textbox_lengte, a long, not negative
+double hit_limit(Session& s);  // Textbox_maxhits, a number
+// The limit of links per host: textbox_maxhost (textbox_maxhost_prio), an Integer; in today's
+// web a whole number from 0 to 2,147,483,647, where 0 is no limit (kNoHostLimit).
+inline constexpr int64_t kNoHostLimit = INT64_MAX;
+int64_t host_limit(Session& s);
+int64_t host_limit_prio(Session& s);
+int32_t compare_length(Session& s);  // Textbox_lengte, a long, not negative
 // Textbox_delay, milliseconds (a long, not negative); an empty box is no delay.
 int32_t request_delay_ms(Session& s);
 

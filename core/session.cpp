@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "core/limits.h"
 #include "core/text.h"
 
 namespace wd {
@@ -127,6 +128,7 @@ void tables_clear(Session& s) {
   s.broken_links.clear();
   s.broken_index.clear();
   s.external_checks.clear();
+  forget_limits(s);
   s.sourceview.clear();
   s.pages_count = s.links_count = s.skipped_count = 0;
   show_counters(s);

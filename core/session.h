@@ -119,7 +119,7 @@ struct Session {
 
   // ---- 2. Run state of a search
   int16_t engine_index = 0;
-  int16_t engine_hits = 0;
+  int64_t engine_hits = 0;  // 16-bit counting in the classic mode (count_one)
   int16_t engine_counter = 0;
   int16_t engine_counter_step = 0;
   bool counter_used = false;
@@ -137,9 +137,10 @@ struct Session {
   bool export_in_progress = false;
 
   // ---- 3. Counters and their boxes
-  int16_t pages_count = 0;
-  int16_t links_count = 0;
-  int16_t skipped_count = 0;
+  // 64 bits wide; the classic mode counts them as 16-bit counters (count_one, core/numbers.h).
+  int64_t pages_count = 0;
+  int64_t links_count = 0;
+  int64_t skipped_count = 0;
   std::string textbox_pages = "0";
   std::string textbox_links = "0";
   std::string Textbox_skipped = "0";
@@ -367,6 +368,22 @@ struct Session {
   std::unordered_map<std::string, std::list<KeptPage>::iterator> web_kept_index;  // by url
   size_t web_kept_bytes = 0;
   size_t web_kept_limit = 64u * 1024u * 1024u;
+
+  // Today's web: each limit that stopped taking links in this command, once per cause and host
+  // (core/limits.h); a run with none read every link it came to.
+  struct Limit {
+    std::string cause;  // "host limit", "page over 16 MB", ...
+    std::string host;
+    int64_t limit = 0;  // the limit's value
+    int64_t seen = 0;   // the most that met it: links of the host, bytes of the page, ...
+  };
+  std::vector<Limit> run_limits;
+  std::unordered_map<std::string, size_t> run_limits_index;  // cause + "\n" + lower-cased host
+  // Why the last page fetch brought no page ("no connection", "status 404", the transport's
+  // words); empty when a page came.
+  std::string page_failure;
+  // Why the page open_web_address was given could not be read; empty when it was.
+  std::string start_failure;
 
   // Unreadable option boxes already reported, by box name, with the text that was reported.
   std::unordered_map<std::string, std::string> option_warnings;

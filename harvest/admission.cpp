@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/limits.h"
 #include "core/numbers.h"
 #include "core/options.h"
 #include "core/status.h"
@@ -68,6 +69,9 @@ bool count_for_host(Session& s, const std::string& host, long long limit) {
     s.host_table[static_cast<size_t>(s.host_count)] = host;
     s.host_hits[static_cast<size_t>(s.host_count)].assign(1, '1');  // not = "1": GCC 12 -Wrestrict
     s.host_index[key] = s.host_count;
+  } else if (s.web_mode) {
+    // Today's web says so: the host's links are counted nowhere and meet no limit.
+    count_limit(s, kLimitHostTable, host, kHostTableLast);
   }
   return false;
 }
@@ -80,12 +84,12 @@ void enter_link(Session& s, const std::string& address, bool admit, Reason reaso
   if (admit) {
     s.new_link_found = true;
     table_append(s, Table::links, std::move(e), true);
-    inc16(s.links_count);
+    count_one(s.links_count, s.web_mode);
     show_counters(s);
-    inc16(s.engine_hits);
+    count_one(s.engine_hits, s.web_mode);
   } else if (s.Checkbox_clear) {
     table_append(s, Table::skipped, std::move(e), true);
-    inc16(s.skipped_count);
+    count_one(s.skipped_count, s.web_mode);
     show_counters(s);
   }
 }
@@ -220,6 +224,7 @@ void admit_address(Session& s, std::string address, LinkKind kind) {
     }
     admit = word_found || (!skip && !limited);
     if (!admit) reason = !skip ? Reason::host_limit : picture ? Reason::picture : Reason::skip_text;
+    if (reason == Reason::host_limit) note_host_limit(s, host, limit);
   }
 
   // Priority links are compared whole, the others over the compare length only.

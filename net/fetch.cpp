@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/limits.h"
 #include "core/numbers.h"
 #include "core/status.h"
 #include "core/text.h"
@@ -271,8 +272,9 @@ bool ophalen(Session& s, const std::string& url) {
   // What the last fetch left is not this page's.
   s.page_status = 0;
   s.page_body.clear();
+  s.page_failure.clear();
   net_put(s, kIndicatorSending);
-  inc16(s.pages_count);
+  count_one(s.pages_count, s.web_mode);
   show_counters(s);
   s.sourceview_origin = url;
 
@@ -300,6 +302,7 @@ bool ophalen(Session& s, const std::string& url) {
     if (outcome != RequestOutcome::host_refused) buffer_emptied = true;
   }
 
+  if (!sent) s.page_failure = "no connection";
   if (sent) {
     status(s, "Request " + url);
     net_put(s, kIndicatorReceiving);
@@ -313,6 +316,42 @@ bool ophalen(Session& s, const std::string& url) {
   return buffer_emptied;
 }
 
+namespace {
+
+// Today's web: the page's raw bytes go to the tokenizer, except those from a "<" that no ">"
+// has closed yet, which wait for the next bytes. A cut of the page then drops the tag it divides
+// whole, and no link is taken from the half of one. A tag held longer than kLongestHeldTag is
+// given on (such text is no tag a link stands in).
+class TagHolder {
+ public:
+  explicit TagHolder(const std::function<void(const std::string&)>& raw) : raw_(raw) {}
+  void give(const std::string& chunk) {
+    if (!raw_) return;
+    held_ += chunk;
+    const size_t lt = held_.rfind('<');
+    if (lt == std::string::npos || held_.find('>', lt) != std::string::npos ||
+        held_.size() > kLongestHeldTag) {
+      pass();
+    } else if (lt > 0) {
+      raw_(held_.substr(0, lt));
+      held_.erase(0, lt);
+    }
+  }
+  // The page was read to its end: what is held goes too.
+  void end() { pass(); }
+
+ private:
+  static constexpr size_t kLongestHeldTag = 64 * 1024;
+  void pass() {
+    if (!held_.empty()) raw_(held_);
+    held_.clear();
+  }
+  const std::function<void(const std::string&)>& raw_;
+  std::string held_;
+};
+
+}  // namespace
+
 void read_page(Session& s, ByteStream& in, const std::string& url,
                std::chrono::steady_clock::time_point deadline,
                const std::function<void(const std::string&)>& raw) {
@@ -320,20 +359,44 @@ void read_page(Session& s, ByteStream& in, const std::string& url,
   for (std::string& entry : s.tag_table) entry.clear();
   int reads = 0;
   std::string chunk;
+  // Today's web reads a page to the capacity of the page buffer in bytes, never to a count of
+  // reads: where the network cut the body never decides where the page ends.
+  const bool web = s.web_mode;
+  size_t page_bytes = 0;
+  bool cut = false;
+  TagHolder tags(raw);
   while (!in.at_end()) {
     ++reads;
     status(s, "Reading (" + std::to_string(reads / 4) + "Kb) " + url);
     int n = in.receive_chunk(chunk, kReceiveChunk);
     if (n > 0) {
       if (chunk.size() > static_cast<size_t>(n)) chunk.resize(static_cast<size_t>(n));
-      if (raw) raw(chunk);
-      if (!buffer_append(s, s.sourceview, extract_tags(s, chunk))) break;
-      if (s.keep_page_body && !buffer_append(s, s.page_body, chunk)) break;
+      if (web && chunk.size() > s.page_buffer_capacity - page_bytes) {
+        note_limit(s, kLimitPage, s.current_host, static_cast<int64_t>(s.page_buffer_capacity),
+                   static_cast<int64_t>(page_bytes + chunk.size()));
+        chunk.resize(s.page_buffer_capacity - page_bytes);
+        cut = true;
+      }
+      page_bytes += chunk.size();
+      if (web)
+        tags.give(chunk);
+      else if (raw)
+        raw(chunk);
+      if (!buffer_append(s, s.sourceview, extract_tags(s, chunk)) ||
+          (s.keep_page_body && !buffer_append(s, s.page_body, chunk))) {
+        note_limit(s, kLimitPageBuffer, s.current_host,
+                   static_cast<int64_t>(s.page_buffer_capacity), static_cast<int64_t>(page_bytes));
+        cut = true;
+      }
+      if (cut) break;
     }
-    if (reads > kLastRead || s.steady_now() >= deadline) break;
+    if ((!web && reads > kLastRead) || s.steady_now() >= deadline) break;
     s.yield();
     if (s.break_requested) break;
   }
+  // A page read to its end gives its last bytes too; one cut short (its bytes, a Break, its
+  // time) keeps no tag it divided.
+  if (!cut && in.at_end()) tags.end();
   s.show(Part::page_buffers);
 }
 
@@ -392,7 +455,13 @@ std::string extract_tags(Session& s, const std::string& chunk) {
       keep_open = ends_with_formatting_tag(*entry);
     }
     if (keep_open) return true;
-    if (count >= kTagTableLast) return false;
+    if (count >= kTagTableLast) {
+      // Today's web takes a page's links from its tokenizer; only an engine's result page is
+      // read from this table.
+      if (s.web_mode && s.engine_turn >= 0)
+        note_limit(s, kLimitTagTable, s.current_host, kTagTableLast, kTagTableLast + 1);
+      return false;
+    }
     entry = &s.tag_table[static_cast<size_t>(++count)];
     return true;
   };

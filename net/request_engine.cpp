@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/limits.h"
 #include "core/options.h"
 #include "core/status.h"
 #include "core/text.h"
@@ -225,6 +226,8 @@ bool RequestEngine::refuse_by_robots(int id, Request& r) {
       break;
     case RobotsState::unreachable:
       r.refused = Refused::robots_unreachable;
+      // Its links are not requested: the check of the site is not whole.
+      count_limit(s_, kLimitRobots, site_host(site.key), 0);
       break;
   }
   unqueue(id, r);
@@ -361,6 +364,9 @@ void RequestEngine::judge(int id, Request& r) {
       pauses_.emplace(s_.steady_now() + v.after, id);
       return;
     case Next::failed:
+      // The page the user opened says why it could not be read.
+      if (r.why == RequestFor::start && !t.failure_text().empty())
+        s_.page_failure = t.failure_text();
       if (v.connection_failed && site.failed_connections >= kWebHostFailures)
         status(s_, "Not tried again: " + site_host(site.key) + " did not answer twice in this run");
       if (t.failure() == WebFailure::certificate)

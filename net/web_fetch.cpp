@@ -114,6 +114,7 @@ void page_read(Session& s) {
 bool read_request(Session& s, int id, const std::string& url) {
   RequestEngine& engine = requests(s);
   s.page_refusal = Reason::none;
+  s.page_failure.clear();
   const Claimed c = engine.claim(id);
   // The fetch's own time runs from its answer: waiting for a place, or for the site (its gap, a
   // Retry-After), is not part of it.
@@ -121,6 +122,14 @@ bool read_request(Session& s, int id, const std::string& url) {
   if (c.refused == Refused::robots) s.page_refusal = Reason::robots;
   if (c.refused == Refused::robots_unreachable) s.page_refusal = Reason::robots_unreachable;
   if (c.transfer) s.page_status = c.transfer->status();
+  if (s.page_refusal != Reason::none)
+    s.page_failure = reason_text(s.page_refusal, 0);
+  else if (!c.transfer || c.transfer->status() <= 0)
+    s.page_failure = s.page_failure.empty() ? "no connection" : s.page_failure;
+  else if (c.transfer->status() >= 400)
+    s.page_failure = "status " + std::to_string(c.transfer->status());
+  else
+    s.page_failure.clear();
   const bool attempted = c.attempted && c.refused == Refused::none;
   if (attempted) {
     s.sourceview.clear();
@@ -165,7 +174,7 @@ bool ophalen_web(Session& s, const std::string& url) {
 
 bool ophalen_request(Session& s, int id, const std::string& url) {
   net_put(s, kIndicatorSending);
-  inc16(s.pages_count);
+  count_one(s.pages_count, s.web_mode);
   show_counters(s);
   s.page_status = 0;
   s.page_body.clear();
@@ -204,7 +213,7 @@ bool ophalen_kept(Session& s, const std::string& url) {
   s.web_kept_index.erase(at);
 
   net_put(s, kIndicatorSending);
-  inc16(s.pages_count);
+  count_one(s.pages_count, s.web_mode);
   show_counters(s);
   s.page_body.clear();
   s.page_status = page.status;

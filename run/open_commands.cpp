@@ -1,5 +1,7 @@
 #include "run/open_commands.h"
 
+#include <algorithm>
+
 #include "core/status.h"
 #include "core/text.h"
 #include "net/address.h"
@@ -15,6 +17,23 @@ namespace wd {
 // a load now would replace the page buffer under the running scan and fetch over Socket1 while
 // the run's own fetch is reading. They then do nothing.
 
+namespace {
+
+// The page the user opened did not come (no connection, a certificate refused, an error status
+// in today's web): it is no page read, and a broken link found at the start.
+void start_page_unread(Session& s, const std::string& address) {
+  if (s.pages_count > 0) --s.pages_count;
+  show_counters(s);
+  const uint32_t before = s.scanning_page;
+  s.scanning_page = found_page(s, kStartPage);
+  const bool answered = s.page_status >= 400;
+  note_broken(s, address, answered ? Reason::status : Reason::no_connection,
+              answered ? static_cast<uint16_t>(std::min(s.page_status, 65535)) : 0);
+  s.scanning_page = before;
+}
+
+}  // namespace
+
 void open_web_address(Session& s, const std::string& address) {
   if (s.run_in_progress) return;
   status(s, "Loading html-page from internet");
@@ -27,8 +46,16 @@ void open_web_address(Session& s, const std::string& address) {
     RunGuard running(s);
     // Refused at the host, the buffer still holds the page before, which is no page of this
     // address: the search that follows finds nothing in it.
-    if (!ophalen(s, address)) {
+    const bool attempted = ophalen(s, address);
+    s.start_failure = s.page_failure;
+    // A Break that cut the fetch short found nothing against the page.
+    if (!s.start_failure.empty() && s.break_requested)
+      s.start_failure = "interrupted";
+    else if (!s.start_failure.empty())
+      start_page_unread(s, address);
+    if (!attempted || !s.start_failure.empty()) {
       s.sourceview.clear();
+      s.page_links.reset();
       s.show(Part::page_buffers);
     }
   }

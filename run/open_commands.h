@@ -7,7 +7,13 @@
 
 namespace wd {
 
-// The Open dialog's Enter in its address box: fetches address, then the Search command.
+// Where a start page that could not be read was found, as the broken links name it.
+inline constexpr const char* kStartPage = "(start)";
+
+// The Open dialog's Enter in its address box: fetches address, then the Search command. A page
+// that did not come (no connection, a certificate refused, in today's web a status of 400 or
+// more) is counted in no page, is a broken link found on kStartPage, and start_failure says why
+// (page_failure's words); its buffer is left empty.
 void open_web_address(Session& s, const std::string& address);
 
 // The Open dialog's double click in its file list: folder (the file list's) and file name.
