@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -114,6 +115,21 @@ std::string summary(const Session& s, const std::string& report) {
 constexpr const char* kNoEngineAnswered =
     "No search engine answered: today's services are reached with --web (HTTPS, redirects)";
 
+// Today's web: the line that says the check did not read everything, and the limits that
+// stopped it (the JSON lists them all).
+std::string incomplete_line(const Session& s) {
+  std::string line = "The check is incomplete: ";
+  const size_t shown = std::min<size_t>(s.run_limits.size(), 3);
+  for (size_t i = 0; i < shown; ++i) {
+    const Session::Limit& l = s.run_limits[i];
+    line += (i ? "; " : "") + l.cause + " (" + l.host + ": " + std::to_string(l.seen) + " seen, " +
+            "limit " + std::to_string(l.limit) + ")";
+  }
+  if (s.run_limits.size() > shown)
+    line += "; " + std::to_string(s.run_limits.size() - shown) + " more";
+  return line;
+}
+
 bool no_engine_answered(const Session& s, const Arguments& a) {
   return !s.web_mode && (a.command == Command::search || a.command == Command::multi) &&
          s.pages_count > 0 && s.links_count == 0 && s.skipped_count == 0 && !s.break_requested;
@@ -191,16 +207,22 @@ int run_cli(const std::vector<std::string>& argv) {
   yield.command_running(true);
   int code = run_command(s, a, term);
   yield.command_running(false);
+  // A Ctrl-C broke the command: its outputs still follow, and today's web ends with 130.
+  const bool interrupted = interrupts_received() > 0;
+  const bool start_unread = a.command == Command::open && !s.start_failure.empty();
+  if (start_unread)
+    term.error(std::string(kProgram) + ": cannot read " + a.texts[0] + ": " + s.start_failure);
 
   std::string report;
   if (!a.no_export && a.command != Command::save) report = export_command(s);
 
   // Standard output may be the same terminal: the JSON begins on a line of its own.
   term.clear();
-  if (!a.json_path.empty() && !write_document(a.json_path, tables_json(s, report)))
+  if (!a.json_path.empty() && !write_document(a.json_path, tables_json(s, report, interrupted)))
     code = fail(kExitUnusable, "cannot write the JSON file " + a.json_path);
   if (!a.csv_path.empty() && !write_document(a.csv_path, tables_csv(s)))
     code = fail(kExitUnusable, "cannot write the CSV file " + a.csv_path);
+  if (s.web_mode && !s.run_limits.empty()) term.error(incomplete_line(s));
   term.line(summary(s, report));
   if (no_engine_answered(s, a)) term.line(kNoEngineAnswered);
   // With the today's-web rows, how each engine fared: a changed page or a refusal is told.
@@ -213,6 +235,8 @@ int run_cli(const std::vector<std::string>& argv) {
     term.error(lines);
     if (code == kExitOk) code = kExitBroken;
   }
+  if (start_unread && s.pages_count == 0 && code != kExitUnusable) code = kExitUnread;
+  if (interrupted && s.web_mode && code != kExitUnusable) code = kInterruptedExit;
   let_go();
   return code;
 }

@@ -12,6 +12,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitUnusable = 1;  // the settings store, output/, --log or --json
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitBroken = 3;  // --fail-on-broken: the check refused a link
+inline constexpr int kExitUnread = 4;  // open: the start page could not be read, nor any other
 
 // The whole program; gives the exit status. argv[0] is the program's name.
 int run_cli(const std::vector<std::string>& argv);

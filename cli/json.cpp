@@ -4,6 +4,8 @@
 
 #include "core/numbers.h"
 #include "net/web_fetch.h"
+#include "net/web_url.h"
+#include "run/open_commands.h"
 
 namespace wd::cli {
 
@@ -47,6 +49,48 @@ std::string json_or_null(const std::string& text) {
   return text.empty() ? std::string("null") : json_string(text);
 }
 
+}  // namespace
+
+std::string uri_of(const Session& s, const std::string& address) {
+  return s.web_mode ? percent_encode(web_status_key(address)) : address;
+}
+
+int web_row_status(const Session& s, const Entry& e) {
+  auto it = s.web_status.find(web_status_key(e.text));
+  if (it != s.web_status.end()) return it->second;
+  // A row the check refused for its status says it, also where the check's answer was keyed
+  // under another address.
+  return e.reason == Reason::status ? e.status : 0;
+}
+
+namespace {
+
+// An address percent-encoded with its escapes in capitals ("%c3" and "%C3" are one byte).
+std::string uri_compared(const std::string& address) {
+  std::string uri = percent_encode(address);
+  for (size_t i = 0; i + 2 < uri.size(); ++i)
+    if (uri[i] == '%')
+      for (size_t k = i + 1; k <= i + 2; ++k)
+        if (uri[k] >= 'a' && uri[k] <= 'f') uri[k] = static_cast<char>(uri[k] - 32);
+  return uri;
+}
+
+}  // namespace
+
+std::string web_row_final(const Session& s, const Entry& e) {
+  auto it = s.web_final.find(web_status_key(e.text));
+  if (it == s.web_final.end()) return std::string();
+  const std::string final_uri = uri_compared(it->second);
+  return final_uri == uri_compared(web_status_key(e.text)) ? std::string() : final_uri;
+}
+
+namespace {
+
+// The page a row or a broken link was found on, as the machine output writes it.
+std::string found_on_uri(const Session& s, const std::string& page) {
+  return s.web_mode && page != kStartPage ? percent_encode(page) : page;
+}
+
 // The reason of a row in words when the check found it; null for a rule's refusal or none.
 std::string check_reason(Reason r, uint16_t status) {
   return found_by_check(r) ? json_string(reason_text(r, status)) : std::string("null");
@@ -59,14 +103,18 @@ void add_table(std::string& out, const char* key, const ListBox& table, const Se
   for (int i = 0; i < table.count(); ++i) {
     const Entry& e = table.entries[static_cast<size_t>(i)];
     out += i ? ",\n    " : "\n    ";
-    out += "{\"url\": " + json_string(e.text) + ", \"priority\": " + (e.checked ? "true" : "false");
+    out += "{\"url\": " + json_string(uri_of(s, e.text));
+    // Today's web writes the address as a URI without the followed mark, and says beside it
+    // whether fase 2 followed the row.
+    if (s.web_mode)
+      out += std::string(", \"followed\": ") + (is_unscanned(e.text) ? "false" : "true");
+    out += std::string(", \"priority\": ") + (e.checked ? "true" : "false");
     // With today's web each link also says the last HTTP status seen for it (null: none).
     if (s.web_mode) {
-      auto it = s.web_status.find(web_status_key(e.text));
-      out += ", \"status\": " +
-             (it == s.web_status.end() ? std::string("null") : std::to_string(it->second));
+      const int status = web_row_status(s, e);
+      out += ", \"status\": " + (status ? std::to_string(status) : std::string("null"));
     }
-    out += ", \"found_on\": " + json_or_null(found_on(s, e)) +
+    out += ", \"found_on\": " + json_or_null(found_on_uri(s, found_on(s, e))) +
            ", \"reason\": " + check_reason(e.reason, e.status) + "}";
   }
   out += table.count() ? "\n  ],\n" : "],\n";
@@ -94,8 +142,8 @@ void add_broken(std::string& out, const Session& s) {
   for (size_t i = 0; i < s.broken_links.size(); ++i) {
     const Session::Broken& b = s.broken_links[i];
     out += i ? ",\n    " : "\n    ";
-    out += "{\"url\": " + json_string(b.url) +
-           ", \"found_on\": " + json_or_null(found_on(s, b.found_on)) +
+    out += "{\"url\": " + json_string(uri_of(s, b.url)) +
+           ", \"found_on\": " + json_or_null(found_on_uri(s, found_on(s, b.found_on))) +
            ", \"reason\": " + check_reason(b.reason, b.status) + "}";
   }
   out += s.broken_links.empty() ? "],\n" : "\n  ],\n";
@@ -140,7 +188,26 @@ std::string json_string(const std::string& bytes) {
   return out;
 }
 
-std::string tables_json(const Session& s, const std::string& report) {
+namespace {
+
+// Today's web: whether the check read everything it came to, and which limits stopped it.
+void add_limits(std::string& out, const Session& s, bool interrupted) {
+  out += std::string("  \"complete\": ") + (s.run_limits.empty() ? "true" : "false") + ",\n";
+  out += "  \"limits\": [";
+  for (size_t i = 0; i < s.run_limits.size(); ++i) {
+    const Session::Limit& l = s.run_limits[i];
+    out += i ? ",\n    " : "\n    ";
+    out += "{\"cause\": " + json_string(l.cause) + ", \"host\": " + json_string(l.host) +
+           ", \"limit\": " + std::to_string(l.limit) + ", \"seen\": " + std::to_string(l.seen) +
+           "}";
+  }
+  out += s.run_limits.empty() ? "],\n" : "\n  ],\n";
+  out += std::string("  \"interrupted\": ") + (interrupted ? "true" : "false") + ",\n";
+}
+
+}  // namespace
+
+std::string tables_json(const Session& s, const std::string& report, bool interrupted) {
   std::string out = "{\n";
   add_table(out, "selected", s.listbox_links, s);
   add_table(out, "skipped", s.listbox_skipped, s);
@@ -160,6 +227,7 @@ std::string tables_json(const Session& s, const std::string& report) {
   }
   out += hosts ? "\n  ],\n" : "],\n";
   out += std::string("  \"web\": ") + (s.web_mode ? "true" : "false") + ",\n";
+  if (s.web_mode) add_limits(out, s, interrupted);
   if (s.engine_table == EngineTable::web) add_engines(out, s);
   out += "  \"status\": " + json_string(s.textbox_status) + ",\n";
   out += "  \"report\": " + (report.empty() ? std::string("null") : json_string(report)) + "\n";
@@ -180,12 +248,21 @@ std::string csv_field(const std::string& text) {
 }
 
 std::string tables_csv(const Session& s) {
-  std::string out = "table,url,priority,found_on,reason\r\n";
+  // Today's web adds its columns at the end; the others keep their places.
+  std::string out = s.web_mode ? "table,url,priority,found_on,reason,status,followed,seen,final\r\n"
+                               : "table,url,priority,found_on,reason\r\n";
   auto rows = [&](const char* name, const ListBox& table) {
     for (const Entry& e : table.entries) {
-      out += std::string(name) + "," + csv_field(e.text) + "," + (e.checked ? "true" : "false") +
-             "," + csv_field(found_on(s, e)) + "," +
-             csv_field(found_by_check(e.reason) ? reason_text(e) : std::string()) + "\r\n";
+      out += std::string(name) + "," + csv_field(uri_of(s, e.text)) + "," +
+             (e.checked ? "true" : "false") + "," + csv_field(found_on_uri(s, found_on(s, e))) +
+             "," + csv_field(found_by_check(e.reason) ? reason_text(e) : std::string());
+      if (s.web_mode) {
+        const int status = web_row_status(s, e);
+        // Each row is seen once for now.
+        out += "," + (status ? std::to_string(status) : std::string()) + "," +
+               (is_unscanned(e.text) ? "false" : "true") + ",1," + csv_field(web_row_final(s, e));
+      }
+      out += "\r\n";
     }
   };
   rows("selected", s.listbox_links);

@@ -17,14 +17,27 @@ std::string json_string(const std::string& bytes);
 // order. Each row of the tables has its url, priority,
 // the page it was found on (null: not known) and the reason the check found against it (null:
 // none, or a rule refused it); broken lists the links the check refused, with the same fields.
-std::string tables_json(const Session& s, const std::string& report);
+// Today's web also writes, after web: complete (no limit stopped taking links), limits (one
+// {cause, host, limit, seen} per cause and host), interrupted (a Ctrl-C broke the command); each
+// address is written as a URI (percent_encode) without its followed mark, a row saying
+// "followed" beside it and its status.
+std::string tables_json(const Session& s, const std::string& report, bool interrupted = false);
 
 // One CSV field (RFC 4180): as it is, or in double quotes with its quotes doubled when it holds a
 // comma, a double quote, a CR or an LF.
 std::string csv_field(const std::string& text);
 // Both tables as CSV: a header line, then one line per row (table, url, priority, found_on,
-// reason), each ended by CR LF.
+// reason; today's web adds status, followed, seen and final, the address after redirects when
+// it differs), each ended by CR LF.
 std::string tables_csv(const Session& s);
+// Today's web: an address as the machine output writes it (percent-encoded, without its
+// followed mark); the classic mode's as it is.
+std::string uri_of(const Session& s, const std::string& address);
+// Today's web: the HTTP status of a row (0: none known), and its address after redirects
+// (empty when the same).
+int web_row_status(const Session& s, const Entry& e);
+std::string web_row_final(const Session& s, const Entry& e);
+
 // The broken links, one a line: "found_on -> url (reason)".
 std::string broken_lines(const Session& s);
 
