@@ -163,7 +163,9 @@ const std::vector<OptionRow>& option_rows() {
        .set = [](Session& s, const std::string& t) { set_engine(s, t, false); }},
       {.name = "--web",
        .help = "Today's web (HTTPS, redirects) set: every fetch speaks HTTP/1.1 or HTTP/2,\n"
-               "over TLS too, follows redirects and decodes the page",
+               "over TLS too, follows redirects and decodes the page; a limit that\n"
+               "stopped taking links is told (JSON complete, limits); Ctrl-C writes the\n"
+               "outputs and exits with 130",
        .set =
            [](Session& s, const std::string&) {
              s.web_mode = true;
@@ -254,7 +256,8 @@ const std::vector<OptionRow>& option_rows() {
       {.name = "--csv",
        .text = "FILE",
        .help = "write both tables as CSV to FILE (- for standard output):\n"
-               "table, url, priority, found_on, reason",
+               "table, url, priority, found_on, reason (with --web also status,\n"
+               "followed, seen, final)",
        .choose =
            [](Arguments& a, std::string_view name, const std::string& t) {
              if (t.empty())
@@ -311,7 +314,8 @@ const std::vector<CommandRow>& command_rows() {
   static const std::vector<CommandRow> rows = {
       {"search", Command::search, "TEXT", "TEXT typed into the search box, then Search"},
       {"multi", Command::multi, "TEXT...", "up to ten texts in the multi-search boxes, then Multi"},
-      {"open", Command::open, "ADDRESS", "the Open dialog: ADDRESS typed into the address box"},
+      {"open", Command::open, "ADDRESS",
+       "the Open dialog: ADDRESS typed into the address box (exit 4: unreadable)"},
       {"read", Command::read, "FILE", "the Open dialog: FILE double-clicked in its folder"},
       {"save", Command::save, "", "start-up, apply the options, Save options"},
   };
@@ -433,7 +437,10 @@ std::string manual_page() {
               "used; " +
               std::to_string(kExitBroken) +
               " with --fail-on-broken when the command ran and the check refused a link; " +
-              std::to_string(kInterruptedExit) + " after a second Ctrl-C.") +
+              std::to_string(kExitUnread) +
+              " when the page of open could not be read and nothing else was; " +
+              std::to_string(kInterruptedExit) +
+              " after a second Ctrl-C, and with --web after the first (its outputs written).") +
          "\n";
   return out;
 }
