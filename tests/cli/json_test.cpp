@@ -161,15 +161,19 @@ TEST(TablesJson, TodaysWebGivesEachLinkItsLastStatus) {
   s.web_status["https://h/a.htm"] = 200;
   s.web_status["https://h/gone.htm"] = 404;
   const std::string json = tables_json(s, "");
-  EXPECT_NE(json.find("{\"url\": \"Https://h/a.htm\", \"priority\": false, \"status\": 200, "
+  EXPECT_NE(json.find("{\"url\": \"https://h/a.htm\", \"followed\": true, \"priority\": false, "
+                      "\"status\": 200, "
                       "\"found_on\": null, \"reason\": null}"),
             std::string::npos)
       << json;
-  EXPECT_NE(json.find("{\"url\": \"https://h/never.htm\", \"priority\": false, \"status\": null, "
-                      "\"found_on\": null, \"reason\": null}"),
-            std::string::npos)
+  EXPECT_NE(
+      json.find("{\"url\": \"https://h/never.htm\", \"followed\": false, \"priority\": false, "
+                "\"status\": null, "
+                "\"found_on\": null, \"reason\": null}"),
+      std::string::npos)
       << json;
-  EXPECT_NE(json.find("{\"url\": \"https://h/gone.htm\", \"priority\": false, \"status\": 404, "
+  EXPECT_NE(json.find("{\"url\": \"https://h/gone.htm\", \"followed\": false, \"priority\": false, "
+                      "\"status\": 404, "
                       "\"found_on\": null, \"reason\": null}"),
             std::string::npos)
       << json;
@@ -199,6 +203,9 @@ TEST(TablesJson, WithTheTodaysWebRowsTellsHowEachEngineFaredAndNeverItsKey) {
             "  \"skipped_count\": 0,\n"
             "  \"hosts\": [],\n"
             "  \"web\": true,\n"
+            "  \"complete\": true,\n"
+            "  \"limits\": [],\n"
+            "  \"interrupted\": false,\n"
             "  \"engines\": [\n"
             "    {\"name\": \"Mojeek\", \"pages\": 3, \"hits\": 15, \"status\": 200, "
             "\"health\": \"ok\"},\n"

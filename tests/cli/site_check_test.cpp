@@ -199,9 +199,11 @@ TEST_F(SiteCheck, TodaysWebRefusesAPageForItsStatus) {
   EXPECT_EQ(r.exit_code, 3) << r.err;
   const std::string json = read_file(cli.work() + "/out.json");
   for (const std::string& part :
-       {"{\"url\": \"" + kMissing + "\", \"priority\": false, \"status\": 404, \"found_on\": \"" +
+       {"{\"url\": \"" + kMissing +
+            "\", \"followed\": false, \"priority\": false, \"status\": 404, \"found_on\": \"" +
             kStartJson + "\", \"reason\": \"status 404\"}",
-        "{\"url\": \"" + kOk + "\", \"priority\": false, \"status\": 200, \"found_on\": \"" +
+        "{\"url\": \"" + kOk +
+            "\", \"followed\": false, \"priority\": false, \"status\": 200, \"found_on\": \"" +
             kStartJson + "\", \"reason\": null}",
         broken(kMissing, kStartJson, "status 404"),
         // The host does not answer: its robots.txt is what went unanswered first.

@@ -127,6 +127,7 @@ struct OpenCase {
   std::vector<std::string> json_has;  // parts of the JSON
   std::vector<std::string> json_lacks;
   const char* log_has;  // a status line of the run; "" for none
+  int exit_code = 0;
 };
 
 TEST_F(WebCliSites, OpenReadsTodaysSites) {
@@ -135,8 +136,9 @@ TEST_F(WebCliSites, OpenReadsTodaysSites) {
       // The right site per name; its relative links resolve against it.
       {"https://a.test/",
        {},
-       {sel + "https://a.test/one.htm\", \"priority\": false, \"status\": null, "
-              "\"found_on\": \"https://a.test/\", \"reason\": null}",
+       {sel +
+            "https://a.test/one.htm\", \"followed\": false, \"priority\": false, \"status\": null, "
+            "\"found_on\": \"https://a.test/\", \"reason\": null}",
         sel + "https://b.test/\"", "\"web\": true,"},
        {},
        "Reading (0Kb) https://a.test/"},
@@ -153,23 +155,25 @@ TEST_F(WebCliSites, OpenReadsTodaysSites) {
       // Checked links carry their status: one.htm is there, b.test's page too.
       {"https://a.test/",
        {"--check"},
-       {sel + "https://a.test/one.htm\", \"priority\": false, \"status\": 200, "
-              "\"found_on\": \"https://a.test/\", \"reason\": null}"},
+       {sel +
+        "https://a.test/one.htm\", \"followed\": false, \"priority\": false, \"status\": 200, "
+        "\"found_on\": \"https://a.test/\", \"reason\": null}"},
        {},
        "Checking link https://a.test/one.htm"},
-      // Followed pages are marked on https addresses too.
+      // Followed pages say so beside the address, which the JSON writes without the mark.
       {"https://a.test/",
        {"--follow", "--stay-in-host"},
-       {sel + "Https://a.test/one.htm\", \"priority\": false, \"status\": 200, "
+       {sel + "https://a.test/one.htm\", \"followed\": true, \"priority\": false, \"status\": 200, "
               "\"found_on\": \"https://a.test/\", \"reason\": null}"},
        {},
        "Reading (0Kb) https://a.test/one.htm"},
-      // Another authority's certificate: refused, and the line says why.
+      // Another authority's certificate: refused, and the line says why; nothing was read.
       {"https://other.test/",
        {},
-       {"\"selected\": [],"},
+       {"\"selected\": [],", "\"found_on\": \"(start)\""},
        {},
-       "Certificate not trusted: other.test ("},
+       "Certificate not trusted: other.test (",
+       4},
   };
   for (const OpenCase& c : cases) {
     TempDir home;
@@ -179,7 +183,7 @@ TEST_F(WebCliSites, OpenReadsTodaysSites) {
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.insert(args.end(), {"--no-export", "--log", "log.txt", "--json", "-", "open", c.url});
     CliResult r = cli.run(args, seconds(60));
-    ASSERT_EQ(r.exit_code, 0) << c.url << ": " << r.err;
+    ASSERT_EQ(r.exit_code, c.exit_code) << c.url << ": " << r.err;
     for (const std::string& part : c.json_has)
       EXPECT_TRUE(has(r.out, part)) << c.url << ": " << part << "\n" << r.out;
     for (const std::string& part : c.json_lacks)
@@ -218,7 +222,8 @@ TEST(WebCli, BreakEndsTheWaitForAConnectionOrASilentServer) {
     CliResult r = cli.wait(seconds(60));
     // Far below the timeouts of 15 s (connect) and 30 s (a silent server).
     EXPECT_LT(std::chrono::steady_clock::now() - sent, seconds(3)) << url;
-    EXPECT_EQ(r.exit_code, 0) << url << ": " << r.err;
+    // A Break is no broken link: the run says it was interrupted.
+    EXPECT_EQ(r.exit_code, 130) << url << ": " << r.err;
     EXPECT_TRUE(has(read_file(cli.work() + "/log.txt"), "\nBreak requested .........\n")) << url;
   }
 }
