@@ -334,6 +334,8 @@ struct Session {
   int web_wait_slice_ms = kWebWaitSliceMs;
   // The engine slot whose turn it is (its result pages are fetched); -1 outside a turn.
   int engine_turn = -1;
+  // The checks of pages read ahead start at once (harvest/admission.h, ChecksAhead).
+  bool web_checks_ahead = false;
   // Why the page fetch got no answer that it could have had: robots.txt refused it (a row fase 2
   // came to follow goes to the skipped table with this reason). Reason::none otherwise.
   Reason page_refusal = Reason::none;

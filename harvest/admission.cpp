@@ -349,6 +349,8 @@ void start_checks(Session& s, const std::vector<std::string>& checks, std::vecto
 // A page read ahead is no longer than this: longer ones are cut by the fetch, and their checks
 // wait for their turn.
 constexpr size_t kLongestPageAhead = 2u * 1024u * 1024u;
+// The checks started ahead and not yet taken, at most, per request in flight.
+constexpr size_t kChecksAheadPerFlight = 32;
 
 }  // namespace
 
@@ -380,6 +382,35 @@ void start_checks_ahead(Session& s, const std::string& final_url, const std::str
   s.current_protocol = protocol;
   s.page_base = base;
   start_checks(s, checks, started);
+}
+
+ChecksAhead::ChecksAhead(Session& s) : s_(s) {
+  if (!s.web_mode || !s.web || s.web_checks_ahead) return;
+  active_ = s.web_checks_ahead = true;
+  RequestEngine& engine = requests(s);
+  // At most this many started ahead and not yet taken, per request in flight.
+  const size_t most = kChecksAheadPerFlight * static_cast<size_t>(std::max(1, s.web_in_flight));
+  engine.on_page_arrived([this, &engine, most](RequestFor why, int status,
+                                               const std::string& final_url,
+                                               const std::string& body) {
+    // A page a check read is one fase 2 follows only when it is good and stays in the host.
+    if (why == RequestFor::check) {
+      if (status < 200 || status > 299 || !s_.Checkbox_follow) return;
+      std::string protocol, host, pad;
+      splits_url(final_url, protocol, host, pad);
+      if (s_.Checkbox_stayhost && lcase(host) != lcase(s_.current_host)) return;
+    }
+    if (started_.size() >= most) std::erase_if(started_, [&](int id) { return !engine.has(id); });
+    if (started_.size() < most) start_checks_ahead(s_, final_url, body, started_);
+  });
+}
+
+ChecksAhead::~ChecksAhead() {
+  if (!active_) return;
+  s_.web_checks_ahead = false;
+  if (!s_.web_requests) return;
+  s_.web_requests->on_page_arrived(nullptr);
+  for (int id : started_) s_.web_requests->drop(id);
 }
 
 void admit_page_links(Session& s, const std::vector<std::string_view>& link_texts, bool values,

@@ -41,4 +41,21 @@ void admit_page_links(Session& s, const std::vector<std::string_view>& link_text
 void start_checks_ahead(Session& s, const std::string& final_url, const std::string& body,
                         std::vector<int>& started);
 
+// Today's web: while one lives, each page that arrives before its turn (fase 2's pages in
+// flight, and the pages the checks read whole that fase 2 will follow) starts the checks of its
+// links at once (start_checks_ahead); those not taken end with it. A second one while the first
+// lives does nothing.
+class ChecksAhead {
+ public:
+  explicit ChecksAhead(Session& s);
+  ~ChecksAhead();
+  ChecksAhead(const ChecksAhead&) = delete;
+  ChecksAhead& operator=(const ChecksAhead&) = delete;
+
+ private:
+  Session& s_;
+  bool active_ = false;
+  std::vector<int> started_;
+};
+
 }  // namespace wd

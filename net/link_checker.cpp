@@ -205,6 +205,8 @@ void check_link(Session& s, const std::string& url) {
   if (web && socket.at_end() && !s.break_requested && is_unscanned(url)) {
     std::string page;
     for (size_t j = 0; j < stored; ++j) page += s.check_table[j];
+    // The checks of its links may start now, before fase 2 comes to it.
+    requests(s).read_whole(id, page);
     keep_checked_page(s, url, transfer->final_url(), transfer->status(), std::move(page));
   }
   body.reset();

@@ -452,6 +452,8 @@ void RequestEngine::read_ahead(Request& r) {
   }
   if (!r.t->done()) return;
   r.arrived = true;
+  // A marked address (a resource, a download) is never followed: its links are no page's.
+  if (!is_unscanned(r.url)) return;
   // Copies: the hook may add requests, and the map may grow.
   const std::string final_url = r.t->final_url();
   arrived_(r.why, r.t->status(), final_url, r.ahead);
@@ -565,6 +567,17 @@ void RequestEngine::forget(int id) {
 }
 
 void RequestEngine::drop(int id) { forget(id); }
+
+void RequestEngine::read_whole(int id, const std::string& body) {
+  auto it = requests_.find(id);
+  if (it == requests_.end() || !arrived_) return;
+  Request& r = it->second;
+  if (r.arrived || !r.t) return;
+  r.arrived = true;
+  if (!is_unscanned(r.url)) return;
+  const std::string final_url = r.t->final_url();
+  arrived_(r.why, r.t->status(), final_url, body);
+}
 
 bool RequestEngine::held(int id) const {
   auto it = requests_.find(id);

@@ -152,6 +152,9 @@ class RequestEngine {
   using Arrived = std::function<void(RequestFor why, int status, const std::string& final_url,
                                      const std::string& body)>;
   void on_page_arrived(Arrived arrived) { arrived_ = std::move(arrived); }
+  // The claimed request id's whole body, as its reader read it: told as above when it was not
+  // read ahead.
+  void read_whole(int id, const std::string& body);
 
   // One turn of the loop: the engine moves, then sleeps until the next thing can happen (at
   // most until `until` and one slice), then the event loop is served. false at a Break.

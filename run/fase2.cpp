@@ -6,10 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/text.h"
 #include "harvest/admission.h"
 #include "harvest/page_scanner.h"
-#include "net/address.h"
 #include "net/fetch.h"
 #include "net/request_engine.h"
 #include "net/web_fetch.h"
@@ -51,9 +49,6 @@ int find_followed(const ListBox& links, int row, const std::string& text) {
 }
 
 // ---- Today's web: many rows in flight.
-
-// The checks started ahead for pages not followed yet, at most, per request in flight.
-constexpr size_t kChecksAhead = 8;
 
 // A row picked and not yet followed.
 struct Picked {
@@ -134,36 +129,18 @@ bool pick_row(Session& s, std::deque<Picked>& window, Picked& out) {
 void fase2_in_flight(Session& s) {
   RequestEngine& engine = requests(s);
   std::deque<Picked> window;
-  std::vector<int> ahead;  // checks started for the links of pages read before their turn
-  // Every row still in flight, and every check started ahead and not taken, ends with fase 2.
+  // Every row still in flight ends with fase 2.
   struct Drop {
     RequestEngine& engine;
     std::deque<Picked>& window;
-    std::vector<int>& ahead;
     ~Drop() {
-      engine.on_page_arrived(nullptr);
       for (const Picked& p : window)
         if (p.fetch >= 0) engine.drop(p.fetch);
-      for (int id : ahead) engine.drop(id);
     }
-  } drop{engine, window, ahead};
+  } drop{engine, window};
   // The checks of a page's links start as soon as its answer is in, while the pages before it
   // are followed; its admission then takes their answers in page order.
-  const size_t most_ahead = kChecksAhead * static_cast<size_t>(std::max(1, s.web_in_flight));
-  // A page a check read whole is one fase 2 will follow when the check finds it good and it
-  // stays in the host: its links' checks start ahead too.
-  engine.on_page_arrived(
-      [&](RequestFor why, int status, const std::string& final_url, const std::string& body) {
-        if (why == RequestFor::check) {
-          if (status < 200 || status > 299 || !s.Checkbox_follow) return;
-          std::string protocol, host, pad;
-          splits_url(final_url, protocol, host, pad);
-          if (s.Checkbox_stayhost && lcase(host) != lcase(s.current_host)) return;
-        }
-        if (ahead.size() >= most_ahead)
-          std::erase_if(ahead, [&](int id) { return !engine.has(id); });
-        if (ahead.size() < most_ahead) start_checks_ahead(s, final_url, body, ahead);
-      });
+  const ChecksAhead ahead(s);
   const size_t most = static_cast<size_t>(std::max(1, s.web_in_flight));
   for (;;) {
     while (s.Checkbox_follow && window.size() < most) {

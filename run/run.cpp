@@ -10,6 +10,7 @@
 #include "engines/query.h"
 #include "engines/results_scanner.h"
 #include "engines/web_engines.h"
+#include "harvest/admission.h"
 #include "harvest/page_scanner.h"
 #include "net/fetch.h"
 #include "net/web_fetch.h"
@@ -211,6 +212,8 @@ void run_search(Session& s) {
   s.show(Part::options);
   status(s, "");
 
+  // Today's web: the checks of the pages the run reads start as soon as each page is in.
+  const ChecksAhead ahead(s);
   bool go_on = s.textbox_search_text.empty() ? buffer_branch(s) : phase1(s);
   if (!go_on) return;
 
