@@ -161,80 +161,6 @@ std::string resolve_by_hand(const Reference& r, const Reference& b) {
   return compose(t);
 }
 
-// Whether a segment of path is "." or "..".
-bool has_dot_segment(std::string_view path) {
-  size_t from = 0;
-  while (from <= path.size()) {
-    size_t end = path.find('/', from);
-    if (end == std::string_view::npos) end = path.size();
-    const std::string_view segment = path.substr(from, end - from);
-    if (segment == "." || segment == "..") return true;
-    from = end + 1;
-  }
-  return false;
-}
-
-// Every "%" written "%25", so that the escapes libcurl's URL parser gets are all its own and
-// decoding its answer gives back every byte as the text wrote it.
-std::string protect(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '%')
-      out += "%25";
-    else
-      out += c;
-  }
-  return out;
-}
-
-// The resolution of an http or https address through libcurl's URL parser (WebUrl), where it
-// gives what the rules ask for; nothing where the resolution by hand decides: other schemes,
-// "http:x" (a path of its own, no authority), an empty query (kept as "?"), and an authority
-// libcurl refuses or would write otherwise (an empty host, a port out of range or with leading
-// zeros, an empty port), a page's path with dot segments, an empty segment ("//") in a
-// relative path or in the page's path it is glued to, and a query after a path of only "./" and
-// "../".
-std::optional<std::string> resolve_through_url(std::string_view base, std::string_view ref,
-                                               const Reference& b, const Reference& r) {
-  const std::optional<std::string>& scheme = r.scheme ? r.scheme : b.scheme;
-  if (!scheme || (*scheme != "http" && *scheme != "https")) return std::nullopt;
-  if (r.scheme && !r.authority) return std::nullopt;
-  const bool same_document = !r.scheme && !r.authority && r.path.empty() && !r.query;
-  const std::optional<std::string>& query = same_document ? b.query : r.query;
-  if (query && query->empty()) return std::nullopt;
-  const std::optional<std::string>& authority = r.authority ? r.authority : b.authority;
-  if (!authority) return std::nullopt;
-  // The rules take the page's path as written; libcurl removes its dot segments first.
-  if (!r.scheme && !r.authority && has_dot_segment(b.path)) return std::nullopt;
-  // libcurl drops empty segments ("//") where it glues a relative path to the page's folder.
-  const bool relative_path = !r.scheme && !r.authority && !r.path.empty() && r.path[0] != '/';
-  if (relative_path &&
-      (r.path.find("//") != std::string::npos || b.path.find("//") != std::string::npos))
-    return std::nullopt;
-  // libcurl drops the last "/" of a path of only "./" and "../" before a query.
-  if (relative_path && r.query) {
-    std::string_view rest = r.path;
-    while (rest.substr(0, 2) == "./" || rest.substr(0, 3) == "../")
-      rest.remove_prefix(rest[1] == '/' ? 2 : 3);
-    if (rest.empty()) return std::nullopt;
-  }
-
-  std::optional<WebUrl> target;
-  if (r.scheme) {
-    target = WebUrl::parse(protect(ref));
-  } else if (const auto from = WebUrl::parse(protect(base))) {
-    target = from->resolve(protect(ref));
-  }
-  if (!target) return std::nullopt;
-  std::string out = percent_decode(target->text());
-  const std::string written = *scheme + "://" + *authority;
-  if (out.compare(0, written.size(), written) != 0 ||
-      (out.size() > written.size() && out[written.size()] != '/'))
-    return std::nullopt;
-  return out;
-}
-
 }  // namespace
 
 std::string web_authority(const std::string& url, std::string* scheme) {
@@ -302,10 +228,10 @@ std::string resolve_reference(const std::string& base_text, const std::string& r
   ref_view = ref_view.substr(0, ref_view.find('#'));
   std::string_view base_view = base_text;
   base_view = base_view.substr(0, base_view.find('#'));
-  const Reference r = parse(ref_view);
-  const Reference b = parse(base_view);
-  if (auto through_url = resolve_through_url(base_view, ref_view, b, r)) return *through_url;
-  return resolve_by_hand(r, b);
+  // RFC 3986 by its own steps: libcurl's URL parser (WebUrl) resolves otherwise in a dozen cases
+  // (an empty query, empty segments, a base with dot segments, ...), and at twice the cost a
+  // link; the fuzz target holds the two alike where both apply.
+  return resolve_by_hand(parse(ref_view), parse(base_view));
 }
 
 std::string resolve_web_link(const Session& s, const std::string& text) {
