@@ -96,7 +96,15 @@ std::string check_reason(Reason r, uint16_t status) {
   return found_by_check(r) ? json_string(reason_text(r, status)) : std::string("null");
 }
 
-void add_table(std::string& out, const char* key, const ListBox& table, const Session& s) {
+// The reason of a row as the machine output writes it: today's web says every reason, the
+// rules' too; the classic mode only what the check found.
+std::string row_reason(const Session& s, const Entry& e) {
+  if (s.web_mode) return reason_text(s, e);
+  return found_by_check(e.reason) ? reason_text(e) : std::string();
+}
+
+void add_table(std::string& out, const char* key, Table which, const Session& s) {
+  const ListBox& table = which == Table::links ? s.listbox_links : s.listbox_skipped;
   out += "  \"";
   out += key;
   out += "\": [";
@@ -115,7 +123,10 @@ void add_table(std::string& out, const char* key, const ListBox& table, const Se
       out += ", \"status\": " + (status ? std::to_string(status) : std::string("null"));
     }
     out += ", \"found_on\": " + json_or_null(found_on_uri(s, found_on(s, e))) +
-           ", \"reason\": " + check_reason(e.reason, e.status) + "}";
+           ", \"reason\": " + json_or_null(row_reason(s, e));
+    // Today's web: the times the address was seen (a skipped row counts every sighting).
+    if (s.web_mode) out += ", \"seen\": " + std::to_string(seen_count(s, which, e));
+    out += "}";
   }
   out += table.count() ? "\n  ],\n" : "],\n";
 }
@@ -209,8 +220,8 @@ void add_limits(std::string& out, const Session& s, bool interrupted) {
 
 std::string tables_json(const Session& s, const std::string& report, bool interrupted) {
   std::string out = "{\n";
-  add_table(out, "selected", s.listbox_links, s);
-  add_table(out, "skipped", s.listbox_skipped, s);
+  add_table(out, "selected", Table::links, s);
+  add_table(out, "skipped", Table::skipped, s);
   add_broken(out, s);
   out += "  \"pages_count\": " + std::to_string(s.pages_count) + ",\n";
   out += "  \"links_count\": " + std::to_string(s.links_count) + ",\n";
@@ -251,22 +262,22 @@ std::string tables_csv(const Session& s) {
   // Today's web adds its columns at the end; the others keep their places.
   std::string out = s.web_mode ? "table,url,priority,found_on,reason,status,followed,seen,final\r\n"
                                : "table,url,priority,found_on,reason\r\n";
-  auto rows = [&](const char* name, const ListBox& table) {
+  auto rows = [&](const char* name, Table which, const ListBox& table) {
     for (const Entry& e : table.entries) {
       out += std::string(name) + "," + csv_field(uri_of(s, e.text)) + "," +
              (e.checked ? "true" : "false") + "," + csv_field(found_on_uri(s, found_on(s, e))) +
-             "," + csv_field(found_by_check(e.reason) ? reason_text(e) : std::string());
+             "," + csv_field(row_reason(s, e));
       if (s.web_mode) {
         const int status = web_row_status(s, e);
-        // Each row is seen once for now.
         out += "," + (status ? std::to_string(status) : std::string()) + "," +
-               (is_unscanned(e.text) ? "false" : "true") + ",1," + csv_field(web_row_final(s, e));
+               (is_unscanned(e.text) ? "false" : "true") + "," +
+               std::to_string(seen_count(s, which, e)) + "," + csv_field(web_row_final(s, e));
       }
       out += "\r\n";
     }
   };
-  rows("selected", s.listbox_links);
-  rows("skipped", s.listbox_skipped);
+  rows("selected", Table::links, s.listbox_links);
+  rows("skipped", Table::skipped, s.listbox_skipped);
   return out;
 }
 

@@ -20,10 +20,16 @@ enum class Reason : uint8_t {
   none,
   // The rules.
   other_host,  // Stay in host, and the link leads to another host
-  local_file,  // a local file named by a page from the net
+  local_file,  // a local file named by a page from the net (the classic mode)
+  // Today's web: a link that is no web address (file:, mailto:, tel:, data:, javascript:, any
+  // scheme but http and https) on a page from the net; never checked, never followed.
+  not_web,
+  // A skip text occurs in the address; today's web keeps which one in the status (its number
+  // in Session::web_reason_texts, plus one).
   skip_text,
   picture,  // ".gif" or ".jpg"
   host_limit,
+  host_limit_prio,  // today's web: the host limit of priority links applied (priority mode)
   duplicate,
   robots,  // today's web: robots.txt does not let it be requested
   // Today's web: a Break cut its check short; nothing was found against it (no broken link).
@@ -43,7 +49,7 @@ struct Entry {
   std::string text;
   bool checked = false;
   Reason reason = Reason::none;
-  uint16_t status = 0;    // the HTTP status of Reason::status
+  uint16_t status = 0;    // the HTTP status of Reason::status; the text of Reason::skip_text
   uint32_t found_on = 0;  // the page the link was first found on (Session::found_pages); 0: none
   bool operator==(const Entry&) const = default;
 };

@@ -1,5 +1,6 @@
 #include "core/session.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -72,8 +73,40 @@ ListBox& table(Session& s, Table t) {
   return t == Table::links ? s.listbox_links : s.listbox_skipped;
 }
 
-void table_append(Session& s, Table t, Entry e, bool make_current) {
+namespace {
+
+// A reason that says less of its address than any other would.
+bool says_little(Reason r) {
+  return r == Reason::none || r == Reason::duplicate || r == Reason::not_checked;
+}
+
+// Today's web: the entry seen again in the skipped table, whose row it has.
+void seen_again(Session& s, Session::SeenRow& seen, Entry e) {
+  ++seen.count;
+  if (says_little(seen.reason) && !says_little(e.reason)) {
+    Rows& rows = s.listbox_skipped.entries;
+    for (size_t row = rows.size(); row-- > 0;) {
+      if (std::as_const(rows)[row].text != e.text) continue;
+      seen.reason = e.reason;
+      rows[row] = std::move(e);
+      break;
+    }
+  }
+  s.show(Part::tables);
+}
+
+}  // namespace
+
+bool table_append(Session& s, Table t, Entry e, bool make_current) {
   ListBox& box = table(s, t);
+  if (t == Table::skipped && s.web_mode) {
+    auto [it, fresh] = s.web_seen.try_emplace(e.text);
+    if (!fresh) {
+      seen_again(s, it->second, std::move(e));
+      return false;
+    }
+    it->second = {1, e.reason};
+  }
   if (t == Table::links) {
     s.Listbox_links2.entries.push_back(e);
     if (make_current) s.Listbox_links2.current = s.Listbox_links2.count() - 1;
@@ -82,10 +115,11 @@ void table_append(Session& s, Table t, Entry e, bool make_current) {
   box.entries.push_back(std::move(e));
   if (make_current) box.current = box.count() - 1;
   s.show(Part::tables);
+  return true;
 }
 
-void table_append(Session& s, Table t, const std::string& text, bool checked, bool make_current) {
-  table_append(s, t, Entry{text, checked}, make_current);
+bool table_append(Session& s, Table t, const std::string& text, bool checked, bool make_current) {
+  return table_append(s, t, Entry{text, checked}, make_current);
 }
 
 namespace {
@@ -107,6 +141,8 @@ void table_remove(Session& s, Table t, int row) {
       s.links_index.remove(s.Listbox_links2.text(row));
       remove_row(s.Listbox_links2, row);
     }
+  } else if (!s.web_seen.empty()) {
+    s.web_seen.erase(box.text(row));  // its row, and with it its count
   }
   remove_row(box, row);
   s.show(Part::tables);
@@ -124,6 +160,7 @@ void tables_clear(Session& s) {
   s.listbox_links = {};
   s.Listbox_links2 = {};
   s.listbox_skipped = {};
+  s.web_seen.clear();
   s.links_index.clear();
   s.broken_links.clear();
   s.broken_index.clear();
@@ -138,6 +175,7 @@ void tables_clear(Session& s) {
 
 void skipped_clear(Session& s) {
   s.listbox_skipped = {};
+  s.web_seen.clear();
   s.show(Part::tables);
 }
 
@@ -149,6 +187,15 @@ void table_reorder(Session& s, Table t, std::vector<Entry> entries) {
     for (const Entry& e : entries) s.links_index.add(e.text);
     s.Listbox_links2.entries = entries;
     s.Listbox_links2.current = -1;
+  } else if (s.web_mode || !s.web_seen.empty()) {
+    // The counts follow their addresses; an address new to the table is seen once.
+    std::unordered_map<std::string, Session::SeenRow> seen;
+    for (const Entry& e : entries) {
+      auto old = s.web_seen.find(e.text);
+      seen.try_emplace(e.text,
+                       old != s.web_seen.end() ? old->second : Session::SeenRow{1, e.reason});
+    }
+    s.web_seen = std::move(seen);
   }
   box.entries = std::move(entries);
   s.show(Part::tables);
@@ -193,12 +240,16 @@ std::string reason_text(Reason r, uint16_t status) {
       return "other host";
     case Reason::local_file:
       return "local file";
+    case Reason::not_web:
+      return "not a web address";
     case Reason::skip_text:
       return "skip text";
     case Reason::picture:
       return "picture";
     case Reason::host_limit:
       return "host limit";
+    case Reason::host_limit_prio:
+      return "priority host limit";
     case Reason::duplicate:
       return "duplicate";
     case Reason::robots:
@@ -219,10 +270,32 @@ std::string reason_text(Reason r, uint16_t status) {
   return {};
 }
 
+std::string reason_text(const Session& s, const Entry& e) {
+  if (e.reason == Reason::skip_text && e.status >= 1 && e.status <= s.web_reason_texts.size())
+    return "skip text: " + s.web_reason_texts[e.status - 1u];
+  return reason_text(e);
+}
+
+uint16_t reason_text_number(Session& s, const std::string& text) {
+  std::vector<std::string>& texts = s.web_reason_texts;
+  auto at = std::find(texts.begin(), texts.end(), text);
+  if (at == texts.end()) {
+    if (texts.size() >= 0xFFFF) return 0;
+    at = texts.insert(texts.end(), text);
+  }
+  return static_cast<uint16_t>(at - texts.begin() + 1);
+}
+
+int64_t seen_count(const Session& s, Table t, const Entry& e) {
+  if (t != Table::skipped) return 1;
+  auto it = s.web_seen.find(e.text);
+  return it != s.web_seen.end() ? it->second.count : 1;
+}
+
 std::string row_tool_tip(const Session& s, const Entry& e) {
   const std::string& page = found_on(s, e);
   std::string tip = "Found on: " + (page.empty() ? std::string("(not known)") : page);
-  if (e.reason != Reason::none) tip += "\nReason: " + reason_text(e);
+  if (e.reason != Reason::none) tip += "\nReason: " + reason_text(s, e);
   return tip;
 }
 

@@ -240,6 +240,18 @@ struct Session {
   // Links to other hosts already checked (Check links to other hosts), lower-cased, with what
   // the check found: each is checked once until Clear.
   std::unordered_map<std::string, std::pair<Reason, uint16_t>> external_checks;
+  // Today's web: the texts the reasons of rows name (the skip text that matched), a row keeping
+  // its text's number here plus one in its status. It only grows, so that a number a row holds
+  // stays good wherever the row goes.
+  std::vector<std::string> web_reason_texts;
+  // Today's web: the skipped table has one row per address, and counts the times the address
+  // was seen there: its text, with the count and the row's reason. Kept in step by the table
+  // operations below; Clear and Clr forget it.
+  struct SeenRow {
+    int64_t count = 0;
+    Reason reason = Reason::none;
+  };
+  std::unordered_map<std::string, SeenRow> web_seen;
 
   // ---- 10. Text lists
   ListBox List1;  // priority texts
@@ -403,9 +415,13 @@ enum class Table { links, skipped };
 ListBox& table(Session& s, Table t);
 // Appends after the last row. make_current: the new entry becomes the current row of the
 // visible table (and of Listbox_links2).
-void table_append(Session& s, Table t, const std::string& text, bool checked, bool make_current);
+// Today's web: an address the skipped table holds already adds one to its row's count
+// (web_seen) instead of a row, and the current row stays; its row then takes the entry's
+// reason (and where it was found, and its check) when its own said little (none, duplicate, not
+// checked) and the entry's says more. False when no row was added.
+bool table_append(Session& s, Table t, const std::string& text, bool checked, bool make_current);
 // The same with a whole entry: where it was found and its reason travel with it.
-void table_append(Session& s, Table t, Entry e, bool make_current);
+bool table_append(Session& s, Table t, Entry e, bool make_current);
 // Removes the row; the rows behind it move up.
 void table_remove(Session& s, Table t, int row);
 // Marks the row of listbox_links scanned: removed, then appended marked with the same check.
@@ -431,10 +447,19 @@ uint32_t found_page(Session& s, const std::string& address);
 const std::string& found_on(const Session& s, const Entry& e);
 const std::string& found_on(const Session& s, uint32_t page);
 // The reason in words: "no connection", "error page", "status 404", "text not found" for what
-// the check found; "other host", "local file", "skip text", "picture", "host limit",
-// "duplicate" for a rule; empty for none.
+// the check found; "other host", "local file", "not a web address", "skip text", "picture",
+// "host limit", "priority host limit", "duplicate", "robots.txt" for a rule; empty for none.
 std::string reason_text(Reason r, uint16_t status);
 inline std::string reason_text(const Entry& e) { return reason_text(e.reason, e.status); }
+// The same, naming the text a row's reason keeps in the session: "skip text: TEXT" for a skip
+// text that today's web noted (reason_text_number).
+std::string reason_text(const Session& s, const Entry& e);
+// The number (plus one) of text in web_reason_texts, stored there when new; 0 when the status
+// has no room for it.
+uint16_t reason_text_number(Session& s, const std::string& text);
+// The times a row's address was seen: the skipped table's count in today's web (web_seen), 1
+// for every other row.
+int64_t seen_count(const Session& s, Table t, const Entry& e);
 // The tool tip of a row of a link table: "Found on: " and the page (or "(not known)"), and on a
 // second line "Reason: " and the reason in words when the row has one.
 std::string row_tool_tip(const Session& s, const Entry& e);

@@ -31,10 +31,21 @@ bool occurs_in(const std::string& lc_address, const std::string& text) {
   return lc_address.find(lcase(text)) != std::string::npos;
 }
 
-bool some_checked_text_occurs(const ListBox& list, const std::string& lc_address) {
+// The first checked text of the list that occurs in the address; none when no text does.
+const Entry* checked_text_in(const ListBox& list, const std::string& lc_address) {
   for (const Entry& e : list.entries)
-    if (e.checked && occurs_in(lc_address, e.text)) return true;
-  return false;
+    if (e.checked && occurs_in(lc_address, e.text)) return &e;
+  return nullptr;
+}
+
+bool some_checked_text_occurs(const ListBox& list, const std::string& lc_address) {
+  return checked_text_in(list, lc_address) != nullptr;
+}
+
+// Today's web: a page from the net (or from nowhere yet) names no file of the user's, and no
+// address that is no web address at all; a page read from disk keeps its local links.
+bool not_web_from_net(const Session& s, const std::string& lc_address) {
+  return s.web_mode && starts_with(lc_address, "file:") && s.current_protocol != "file://";
 }
 
 long long count_of(const std::string& hits) {
@@ -88,10 +99,19 @@ void enter_link(Session& s, const std::string& address, bool admit, Reason reaso
     show_counters(s);
     count_one(s.engine_hits, s.web_mode);
   } else if (s.Checkbox_clear) {
-    table_append(s, Table::skipped, std::move(e), true);
-    count_one(s.skipped_count, s.web_mode);
+    // Today's web counts an address seen again in the skipped table on its row, not as a row.
+    if (table_append(s, Table::skipped, std::move(e), true)) count_one(s.skipped_count, s.web_mode);
     show_counters(s);
   }
+}
+
+// Today's web: a link whose address has a scheme but http, https and file (mailto:, tel:,
+// data:, javascript:, ...) is listed as skipped, never checked or followed, when a page from the
+// net names it; one without any scheme (nothing to resolve it against) is dropped.
+void refuse_not_web(Session& s, const std::string& address) {
+  if (address.empty() || s.current_protocol == "file://") return;
+  s.link_priority = false;
+  enter_link(s, address, false, Reason::not_web);
 }
 
 // Check links to other hosts: the link is checked once (until Clear) and never admitted; what
@@ -152,11 +172,25 @@ bool host_is_numeric(const std::string& host) {
 }
 
 void admit_link(Session& s, std::string_view link_text) {
+  if (s.web_mode) {
+    std::string other_scheme;
+    std::string address = resolve_web_link(s, std::string(link_text), &other_scheme);
+    if (address.empty())
+      refuse_not_web(s, other_scheme);
+    else
+      admit_address(s, std::move(address));
+    return;
+  }
   admit_address(s, resolve_link(s, std::string(link_text)));
 }
 
 void admit_page_link(Session& s, const std::string& value, LinkKind kind) {
-  admit_address(s, resolve_web_value(s, value), kind);
+  std::string other_scheme;
+  std::string address = resolve_web_value(s, value, &other_scheme);
+  if (s.web_mode && address.empty())
+    refuse_not_web(s, other_scheme);
+  else
+    admit_address(s, std::move(address), kind);
 }
 
 namespace {
@@ -170,6 +204,12 @@ void admit_address(Session& s, std::string address, LinkKind kind) {
   const std::string lc = lcase(address);
 
   s.link_priority = false;
+
+  // Today's web: a file named by a page from the net is no web address, whatever host it names.
+  if (not_web_from_net(s, lc)) {
+    enter_link(s, address, false, Reason::not_web);
+    return;
+  }
 
   // A link that leaves the host is neither counted nor tested for duplicates; it is checked on
   // the net only with Check links to other hosts.
@@ -191,11 +231,13 @@ void admit_address(Session& s, std::string address, LinkKind kind) {
   }
 
   if (!s.Checkbox_text_search && some_checked_text_occurs(s.List1, lc)) s.link_priority = true;
-  bool skip = some_checked_text_occurs(s.List2, lc);
+  const Entry* skip_text = checked_text_in(s.List2, lc);
+  bool skip = skip_text != nullptr;
 
   // Every link that gets this far counts for its host, duplicates and pictures too.
   long long limit = s.priority_mode ? host_limit_prio(s) : host_limit(s);
-  if (host_is_numeric(host)) limit = 1;
+  const bool numeric = host_is_numeric(host);
+  if (numeric) limit = 1;
   const bool limited = count_for_host(s, host, limit);
 
   const int32_t L = compare_length(s);
@@ -204,6 +246,7 @@ void admit_address(Session& s, std::string address, LinkKind kind) {
 
   bool admit = false;
   Reason reason = Reason::none;
+  uint16_t status = 0;
   bool picture = false;  // skipped as a picture, no skip text having matched
   const std::string tail = right(lc, 4);
   if (!exact && (tail == ".zip" || tail == ".exe")) {
@@ -225,6 +268,10 @@ void admit_address(Session& s, std::string address, LinkKind kind) {
     admit = word_found || (!skip && !limited);
     if (!admit) reason = !skip ? Reason::host_limit : picture ? Reason::picture : Reason::skip_text;
     if (reason == Reason::host_limit) note_host_limit(s, host, limit);
+    // Today's web says which limit it was, and which skip text.
+    if (s.web_mode && reason == Reason::host_limit && s.priority_mode && !numeric)
+      reason = Reason::host_limit_prio;
+    if (s.web_mode && reason == Reason::skip_text) status = reason_text_number(s, skip_text->text);
   }
 
   // Priority links are compared whole, the others over the compare length only.
@@ -236,7 +283,6 @@ void admit_address(Session& s, std::string address, LinkKind kind) {
 
   // Today's web keeps to robots.txt where a request is made: the check asks it first, and
   // fase 2 when it comes to follow the row. Which links a page has is no request.
-  uint16_t status = 0;
   if (admit && (s.Checkbox_check || s.Checkbox_text_search)) {
     check_link(s, address);
     if (!s.link_ok) admit = false;
@@ -274,6 +320,7 @@ std::vector<std::string> foreseen_admitted(Session& s,
     std::string protocol, host, pad;
     splits_url(address, protocol, host, pad);
     const std::string lc = lcase(address);
+    if (not_web_from_net(s, lc)) continue;
     if (s.Checkbox_stayhost && lcase(host) != lcase(s.current_host)) {
       if (check_others && !s.external_checks.count(lc)) other_hosts.push_back(address);
       continue;

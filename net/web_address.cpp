@@ -234,11 +234,13 @@ std::string resolve_reference(const std::string& base_text, const std::string& r
   return resolve_by_hand(parse(ref_view), parse(base_view));
 }
 
-std::string resolve_web_link(const Session& s, const std::string& text) {
-  return resolve_web_value(s, decode_references(attribute_value(text)));
+std::string resolve_web_link(const Session& s, const std::string& text, std::string* other_scheme) {
+  return resolve_web_value(s, decode_references(attribute_value(text)), other_scheme);
 }
 
-std::string resolve_web_value(const Session& s, const std::string& value) {
+std::string resolve_web_value(const Session& s, const std::string& value,
+                              std::string* other_scheme) {
+  if (other_scheme) other_scheme->clear();
   // Tabs and line breaks inside an address are dropped, blanks around it trimmed.
   std::string clean;
   for (char c : value)
@@ -258,6 +260,7 @@ std::string resolve_web_value(const Session& s, const std::string& value) {
   if (!a.scheme) return {};
   if (*a.scheme == "http" || *a.scheme == "https") return address;
   if (*a.scheme == "file") return address;
+  if (other_scheme) *other_scheme = address;
   return {};
 }
 

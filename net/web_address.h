@@ -24,11 +24,14 @@ std::string resolve_reference(const std::string& base, const std::string& ref);
 
 // The absolute address of the text that follows a link attribute: quoted in double or single
 // quotes, or unquoted up to a blank or ">". Empty for a link that is no page (javascript:,
-// data:, tel:, mailto: and every other scheme but http, https and file).
-std::string resolve_web_link(const Session& s, const std::string& text);
+// data:, tel:, mailto: and every other scheme but http, https and file); such a link's absolute
+// address goes into other_scheme when given (cleared otherwise).
+std::string resolve_web_link(const Session& s, const std::string& text,
+                             std::string* other_scheme = nullptr);
 
 // The same for the value of a link attribute as a tokenizer gives it: unquoted, its character
 // references already decoded.
-std::string resolve_web_value(const Session& s, const std::string& value);
+std::string resolve_web_value(const Session& s, const std::string& value,
+                              std::string* other_scheme = nullptr);
 
 }  // namespace wd

@@ -1,16 +1,17 @@
-// The settings store on QSettings: an INI file at ${XDG_CONFIG_HOME:-$HOME/.config}/wd/wd.conf,
-// one group per section.
+// The settings store of both front ends: the INI file ${XDG_CONFIG_HOME:-$HOME/.config}/wd/wd.conf,
+// read and written by the program's own reader and writer (platform/ini_store.h), which keeps
+// every line it does not change as it was written. (QSettings read and wrote the file once; its
+// form still reads as it did.)
 #pragma once
 
-#include <QSettings>
-#include <memory>
 #include <string>
 
 #include "core/services.h"
+#include "platform/ini_store.h"
 
 namespace wd {
 
-// A settings file that the INI reader finds corrupt is copied to its name with this suffix before
+// A settings file that the reader finds corrupt is copied to its name with this suffix before
 // the store rewrites it.
 inline constexpr const char* kCorruptCopySuffix = ".corrupt";
 
@@ -25,16 +26,21 @@ class QtSettingsStore : public SettingsStore {
   bool write(const std::string& section, const std::string& key, const std::string& value) override;
   bool delete_section(const std::string& section) override;
   bool delete_key(const std::string& section, const std::string& key) override;
+  // Writes the file when its text changed: a new file beside it, renamed over it, readable by
+  // its owner only.
   bool flush() override;
   std::string location() const override { return path(); }
 
-  std::string path() const;
+  std::string path() const { return path_; }
   // False when the file cannot be read or written (an unreadable or read-only file, a folder
   // that cannot be made).
   bool usable();
 
  private:
-  std::unique_ptr<QSettings> settings_;
+  bool writable() const;
+
+  std::string path_;
+  IniText text_;
   bool refuse_changes_ = false;  // the file exists but cannot be read
 };
 

@@ -163,18 +163,18 @@ TEST(TablesJson, TodaysWebGivesEachLinkItsLastStatus) {
   const std::string json = tables_json(s, "");
   EXPECT_NE(json.find("{\"url\": \"https://h/a.htm\", \"followed\": true, \"priority\": false, "
                       "\"status\": 200, "
-                      "\"found_on\": null, \"reason\": null}"),
+                      "\"found_on\": null, \"reason\": null, \"seen\": 1}"),
             std::string::npos)
       << json;
   EXPECT_NE(
       json.find("{\"url\": \"https://h/never.htm\", \"followed\": false, \"priority\": false, "
                 "\"status\": null, "
-                "\"found_on\": null, \"reason\": null}"),
+                "\"found_on\": null, \"reason\": null, \"seen\": 1}"),
       std::string::npos)
       << json;
   EXPECT_NE(json.find("{\"url\": \"https://h/gone.htm\", \"followed\": false, \"priority\": false, "
                       "\"status\": 404, "
-                      "\"found_on\": null, \"reason\": null}"),
+                      "\"found_on\": null, \"reason\": null, \"seen\": 1}"),
             std::string::npos)
       << json;
   EXPECT_NE(json.find("\n  \"web\": true,\n"), std::string::npos) << json;

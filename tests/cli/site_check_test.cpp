@@ -201,10 +201,10 @@ TEST_F(SiteCheck, TodaysWebRefusesAPageForItsStatus) {
   for (const std::string& part :
        {"{\"url\": \"" + kMissing +
             "\", \"followed\": false, \"priority\": false, \"status\": 404, \"found_on\": \"" +
-            kStartJson + "\", \"reason\": \"status 404\"}",
+            kStartJson + "\", \"reason\": \"status 404\", \"seen\": 1}",
         "{\"url\": \"" + kOk +
             "\", \"followed\": false, \"priority\": false, \"status\": 200, \"found_on\": \"" +
-            kStartJson + "\", \"reason\": null}",
+            kStartJson + "\", \"reason\": null, \"seen\": 1}",
         broken(kMissing, kStartJson, "status 404"),
         // The host does not answer: its robots.txt is what went unanswered first.
         broken(kGone, kStartJson, "no connection (robots.txt)")})

@@ -138,17 +138,22 @@ TEST_F(WebCliSites, OpenReadsTodaysSites) {
        {},
        {sel +
             "https://a.test/one.htm\", \"followed\": false, \"priority\": false, \"status\": null, "
-            "\"found_on\": \"https://a.test/\", \"reason\": null}",
+            "\"found_on\": \"https://a.test/\", \"reason\": null, \"seen\": 1}",
         sel + "https://b.test/\"", "\"web\": true,"},
        {},
        "Reading (0Kb) https://a.test/"},
       {"https://b.test/", {}, {sel + "https://b.test/two.htm\""}, {"a.test/"}, ""},
       // Port 80 redirects: the links resolve against the page at https, under its base; the
-      // links that are no page or a file on disk are not taken.
+      // links that are no web address (another scheme, a file on disk) are skipped as such.
       {"http://a.test/dir/page.htm",
        {},
-       {sel + "https://a.test/base/x.htm?a=1&b=2\"", sel + "file:///etc/passwd\""},
-       {"javascript", "http://a.test/base"},
+       {sel + "https://a.test/base/x.htm?a=1&b=2\"",
+        sel + "javascript:go()\", \"followed\": false, \"priority\": false, \"status\": null, "
+              "\"found_on\": \"https://a.test/dir/page.htm\", \"reason\": \"not a web address\"",
+        sel + "file:///etc/passwd\", \"followed\": false, \"priority\": false, \"status\": "
+              "null, \"found_on\": \"https://a.test/dir/page.htm\", \"reason\": \"not a web "
+              "address\""},
+       {"http://a.test/base"},
        ""},
       // Over 1 MB, gzipped: read to its last link.
       {"https://a.test/big.htm", {}, {sel + "https://a.test/end.htm\""}, {}, ""},
@@ -157,14 +162,14 @@ TEST_F(WebCliSites, OpenReadsTodaysSites) {
        {"--check"},
        {sel +
         "https://a.test/one.htm\", \"followed\": false, \"priority\": false, \"status\": 200, "
-        "\"found_on\": \"https://a.test/\", \"reason\": null}"},
+        "\"found_on\": \"https://a.test/\", \"reason\": null, \"seen\": 1}"},
        {},
        "Checking link https://a.test/one.htm"},
       // Followed pages say so beside the address, which the JSON writes without the mark.
       {"https://a.test/",
        {"--follow", "--stay-in-host"},
        {sel + "https://a.test/one.htm\", \"followed\": true, \"priority\": false, \"status\": 200, "
-              "\"found_on\": \"https://a.test/\", \"reason\": null}"},
+              "\"found_on\": \"https://a.test/\", \"reason\": null, \"seen\": 1}"},
        {},
        "Reading (0Kb) https://a.test/one.htm"},
       // Another authority's certificate: refused, and the line says why; nothing was read.

@@ -464,9 +464,9 @@ TEST_F(AdmissionWithCheck, WithTextSearchThePriorityComesFromThePageAlone) {
   EXPECT_EQ(skipped(), std::vector<std::string>{"http://c.example/bad.htm"});
 }
 
-// Today's web: links that are no page go nowhere, a file named by a page read over the web goes
-// to the skipped table, and the rest of the chain is the same (the host limit counts the host
-// without its port).
+// Today's web: links that are no web address (other schemes, a file named by a page read over
+// the web) go to the skipped table, counted for no host, and the rest of the chain is the same
+// (the host limit counts the host without its port).
 TEST_F(Admission, TodaysWebAdmitsPagesOnlyAndNoFileFromARemotePage) {
   s.web_mode = true;
   s.current_url = "https://start.example:8443/dir/index.htm";
@@ -478,7 +478,9 @@ TEST_F(Admission, TodaysWebAdmitsPagesOnlyAndNoFileFromARemotePage) {
   EXPECT_EQ(selected(), (std::vector<std::string>{"https://start.example:8443/dir/a.htm",
                                                   "https://start.example:8443/b.htm"}));
   EXPECT_EQ(skipped(),
-            (std::vector<std::string>{"file:///etc/passwd", "https://start.example:8443/c.htm"}));
+            (std::vector<std::string>{"javascript:void(0)", "mailto:me@start.example", "tel:123",
+                                      "data:text/html,x", "file:///etc/passwd",
+                                      "https://start.example:8443/c.htm"}));
   ASSERT_EQ(s.host_count, 1);
   EXPECT_EQ(s.host_table[1], "start.example");
   EXPECT_EQ(s.host_hits[1], "3");

@@ -1,15 +1,14 @@
-// Start-up and Save options through the real INI store, read back from the file by a QSettings
-// object of its own.
+// Start-up and Save options through the real INI store, read back from the file's own lines.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QSettings>
-#include <QString>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,14 +42,47 @@ class StartUpThroughTheStore : public ::testing::Test {
     session([](Session&) {});
   }
 
-  // What the file says, read by a QSettings of its own.
-  std::string ini(const char* section, const char* key) {
-    QSettings f(QString::fromStdString(file_), QSettings::IniFormat);
-    return f.value(QString(section) + "/" + key).toString().toStdString();
+  // What the file says: the text after "key=" in the section's lines.
+  std::optional<std::string> ini_line(const char* section, const char* key) {
+    std::istringstream in(test::read_file(file_));
+    const std::string header = "[" + std::string(section) + "]";
+    const std::string start = std::string(key) + "=";
+    std::optional<std::string> found;
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+      if (line.starts_with('['))
+        inside = line == header;
+      else if (inside && line.starts_with(start))
+        found = line.substr(start.size());
+    }
+    return found;
   }
-  bool ini_has(const char* section, const char* key) {
-    QSettings f(QString::fromStdString(file_), QSettings::IniFormat);
-    return f.contains(QString(section) + "/" + key);
+  std::string ini(const char* section, const char* key) {
+    return ini_line(section, key).value_or("");
+  }
+  bool ini_has(const char* section, const char* key) { return ini_line(section, key).has_value(); }
+
+  // Changes the file as a person in an editor would: `edit` gets the lines of one section.
+  template <typename Edit>
+  void edit_section(const std::string& section, Edit edit) {
+    std::istringstream in(test::read_file(file_));
+    std::string out;
+    std::vector<std::string> lines;
+    bool inside = false;
+    auto end_section = [&] {
+      if (inside) edit(lines);
+      for (const std::string& l : lines) out += l + "\n";
+      lines.clear();
+    };
+    for (std::string line; std::getline(in, line);) {
+      if (line.starts_with('[')) {
+        end_section();
+        inside = line == "[" + section + "]";
+      }
+      lines.push_back(line);
+    }
+    end_section();
+    dir_.write("config/wd/wd.conf", out);
   }
 
   TempDir dir_;
@@ -142,12 +174,14 @@ TEST_F(StartUpThroughTheStore, AnEngineSwitchedOffAndSavedStaysOffWhileItsRowIsR
     toggle_engine(s, 2);
     save_options(s);
   });
-  {  // an outside change of the row and of the end row
-    QSettings f(QString::fromStdString(file_), QSettings::IniFormat);
-    f.setValue("3/urlh", "http://changed.example");
-    f.remove("3/url1");
-    f.setValue("3/extra", "x");
-  }
+  // An outside change of the row.
+  edit_section("3", [](std::vector<std::string>& lines) {
+    std::erase_if(lines, [](const std::string& l) { return l.starts_with("url1="); });
+    for (std::string& l : lines)
+      if (l.starts_with("urlh=")) l = "urlh=http://changed.example";
+    lines.push_back("extra=x");
+  });
+  ASSERT_EQ(ini("3", "urlh"), "http://changed.example");
   session([](Session& s) {
     EXPECT_FALSE(s.List3.checked(2));
     EXPECT_EQ(s.Picture1[2], 86);

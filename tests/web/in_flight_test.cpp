@@ -124,6 +124,15 @@ std::vector<std::string> rows(const ListBox& box) {
   return out;
 }
 
+// The rows of a classic skipped table (a row per sighting) as today's web keeps them: the first
+// row of each address, in the order of first sightings.
+std::vector<std::string> first_of_each(const std::vector<std::string>& rows) {
+  std::vector<std::string> out;
+  for (const std::string& row : rows)
+    if (std::find(out.begin(), out.end(), row) == out.end()) out.push_back(row);
+  return out;
+}
+
 // The target of a row of the site's table.
 std::string row_target(const std::string& row) {
   std::string target = row.substr(std::string("Http://site.test").size());
@@ -197,12 +206,15 @@ TEST(InFlight, FasetwoGivesTheSameTablesWhateverTheTimingAndWithOneInFlightTheCl
   const Outcome single = crawl(site, one);
   ASSERT_GT(single.links.size(), 10u);
 
-  // One in flight follows the rows in the classic mode's order: the same tables.
+  // One in flight follows the rows in the classic mode's order: the same tables, but for the
+  // skipped table of today's web, which has one row for each address seen there again.
   RunSettings classic = one;
   classic.web = false;
   const Outcome plain = crawl(site, classic);
   EXPECT_EQ(single.links, plain.links);
-  EXPECT_EQ(single.skipped, plain.skipped);
+  ASSERT_GT(plain.skipped.size(), first_of_each(plain.skipped).size());  // some seen again
+  EXPECT_EQ(single.skipped, first_of_each(plain.skipped));
+  EXPECT_EQ(single.skipped_count, static_cast<int>(single.skipped.size()));
   EXPECT_EQ(single.pages, plain.pages);
 
   // Many in flight: another order than one at a time, but the same one each run, whatever the
