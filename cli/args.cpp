@@ -1,8 +1,81 @@
 #include "cli/args.h"
 
+#include <cstdint>
+
 #include "cli/options.h"
+#include "core/session.h"
 
 namespace wd::cli {
+
+namespace {
+
+// Where each range comes from: what the option's box is read as at the moment of use
+// (core/options.cpp) without falling back to its default.
+// - The hit limit is compared with an engine's hits, which the classic mode counts to 32767;
+//   fewer than one hit is no limit of hits.
+// - The host limits are Integers in the classic mode; in today's web a long, 0 being no limit.
+// - The compare length and the delay are longs of 0 or more; an empty delay box is no delay.
+// - The proxy port is a port; an empty box is port 80.
+// - The limits of requests in flight are read_flight_limit's.
+constexpr int64_t kInteger = INT16_MAX;
+constexpr int64_t kLong = INT32_MAX;
+struct NamedRange {
+  const char* option;
+  NumberRange range;
+};
+constexpr NamedRange kRanges[] = {
+    {"--maxhits", {1, kInteger, kInteger}},
+    {"--maxhost", {0, kInteger, kLong}},
+    {"--maxhost-prio", {0, kInteger, kLong}},
+    {"--compare-length", {0, kLong, kLong}},
+    {"--proxy-port", {1, 65535, 65535, true}},
+    {"--delay", {0, kLong, kLong, true}},
+    {"--per-host", {1, kMostInFlight, kMostInFlight}},
+    {"--in-flight", {1, kMostInFlight, kMostInFlight}},
+};
+
+// Digits only, at most 18 of them (so that the value fits before it is compared).
+bool read_digits(const std::string& text, int64_t& value) {
+  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  value = 0;
+  for (char c : text) value = value * 10 + (c - '0');
+  return true;
+}
+
+}  // namespace
+
+const NumberRange* number_range(std::string_view option) {
+  for (const NamedRange& r : kRanges)
+    if (option == r.option) return &r.range;
+  return nullptr;
+}
+
+std::string range_text(const NumberRange& range) {
+  std::string text = std::to_string(range.low) + " to " + std::to_string(range.high);
+  if (range.web_high != range.high)
+    text += " (to " + std::to_string(range.web_high) + " with --web)";
+  return text;
+}
+
+std::string number_problem(std::string_view option, const std::string& text, bool web) {
+  const NumberRange* range = number_range(option);
+  if (!range || (text.empty() && range->empty_ok)) return {};
+  int64_t value = 0;
+  if (read_digits(text, value) && value >= range->low &&
+      value <= (web ? range->web_high : range->high))
+    return {};
+  return "option " + std::string(option) + ": '" + text + "' is not a whole number from " +
+         range_text(*range);
+}
+
+std::string numbers_problem(const Arguments& a, bool web) {
+  for (const Setting& setting : a.settings) {
+    std::string problem = number_problem(setting.name, setting.text, web);
+    if (!problem.empty()) return problem;
+  }
+  return {};
+}
 
 ParseResult parse_arguments(const std::vector<std::string>& argv) {
   ParseResult r;
@@ -24,6 +97,9 @@ ParseResult parse_arguments(const std::vector<std::string>& argv) {
       if (i + 1 >= argv.size()) return fail("option " + word + " needs an argument");
       text = argv[++i];
     }
+    // A number out of every mode's range; the mode's own range is known after start-up.
+    if (std::string problem = number_problem(row->name, text, true); !problem.empty())
+      return fail(std::move(problem));
     if (row->choose) {
       std::string problem = row->choose(a, row->name, text);
       if (!problem.empty()) return fail(std::move(problem));

@@ -1,7 +1,9 @@
 // The command line of wendrel-cli: options before the command, the command and its texts.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wd::cli {
@@ -39,6 +41,27 @@ struct ParseResult {
   Arguments args;
   std::string error;  // one line naming the problem; empty when the line was understood
 };
+
+// The whole numbers a numeric option takes, in decimal digits only ("7", not "+7", " 7" or
+// "7.0"): from low to high, in today's web to web_high. An empty text only where the box reads
+// it as a value of its own (no delay, no proxy port).
+struct NumberRange {
+  int64_t low;
+  int64_t high;
+  int64_t web_high;
+  bool empty_ok = false;
+};
+
+// The range of a numeric option by its row's name ("--maxhits"), or nullptr.
+const NumberRange* number_range(std::string_view option);
+// "1 to 32767", or "0 to 32767 (to 2147483647 with --web)" where today's web takes more.
+std::string range_text(const NumberRange& range);
+// What is wrong with text as the number of option in the mode (web: today's web), in one line;
+// empty when it is in range or option takes no number.
+std::string number_problem(std::string_view option, const std::string& text, bool web);
+// The first number of the line out of range in the mode the run uses, known after start-up and
+// the options (--maxhost 40000 is in range only in today's web); empty when none is.
+std::string numbers_problem(const Arguments& a, bool web);
 
 // argv[0] is the program's name and is not read. Options are read from their rows (options.h).
 ParseResult parse_arguments(const std::vector<std::string>& argv);

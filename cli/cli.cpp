@@ -204,6 +204,12 @@ int run_cli(const std::vector<std::string>& argv) {
     return fail(kExitUnusable, "cannot write the settings store " + store.path());
   }
   for (const Setting& setting : a.settings) apply_setting(s, setting);
+  // The numbers given are checked against the mode the run uses, before anything reads them or
+  // save keeps them.
+  if (std::string problem = numbers_problem(a, s.web_mode); !problem.empty()) {
+    let_go();
+    return fail(kExitUsage, problem);
+  }
   yield.command_running(true);
   int code = run_command(s, a, term);
   yield.command_running(false);

@@ -1,8 +1,11 @@
 #include "cli/options.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "cli/cli.h"
 #include "cli/interrupt.h"
@@ -26,10 +29,60 @@ std::string check_slot(std::string_view name, const std::string& text) {
   return {};
 }
 
-std::string check_flight_limit(std::string_view name, const std::string& text) {
-  if (!read_flight_limit(text))
-    return "option " + std::string(name) + ": '" + text + "' is not a whole number from 1 to " +
-           std::to_string(kMostInFlight);
+// The help of a numeric option: its text, then the numbers it takes (args.cpp's ranges) and
+// note.
+const char* with_range(const char* option, const char* help, const char* note = "") {
+  static std::vector<std::unique_ptr<std::string>> kept;
+  const NumberRange& r = *number_range(option);
+  std::string text =
+      std::string(help) + " (" + std::to_string(r.low) + ".." + std::to_string(r.high);
+  if (r.web_high != r.high)
+    text += "; with --web " + std::to_string(r.low) + ".." + std::to_string(r.web_high);
+  kept.push_back(std::make_unique<std::string>(text + note + ")"));
+  return kept.back()->c_str();
+}
+
+constexpr size_t kCaScanBytes = 1024 * 1024;  // how much of a CA file is looked through
+
+// A PEM certificate: its BEGIN line, base64 (and line ends) beginning as a DER sequence does
+// ("M"), and its END line.
+bool holds_pem_certificate(std::string_view text) {
+  constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
+  constexpr std::string_view kEnd = "-----END CERTIFICATE-----";
+  for (size_t at = text.find(kBegin); at != std::string_view::npos;
+       at = text.find(kBegin, at + 1)) {
+    const size_t body = at + kBegin.size();
+    const size_t end = text.find(kEnd, body);
+    if (end == std::string_view::npos) return false;
+    const std::string_view b64 = text.substr(body, end - body);
+    const size_t first = b64.find_first_not_of(" \t\r\n");
+    if (first != std::string_view::npos && b64[first] == 'M' &&
+        b64.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="
+                              " \t\r\n") == std::string_view::npos)
+      return true;
+  }
+  return false;
+}
+
+// The file of --ca-file: a readable regular file with a PEM certificate in its first MB. The
+// problem in one line, or an empty text.
+std::string ca_file_problem(const std::string& path) {
+  if (::access(path.c_str(), R_OK) != 0) return "cannot read the CA file " + path;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "cannot read the CA file " + path;
+  if (S_ISDIR(st.st_mode)) return "the CA file " + path + " is a folder";
+  if (!S_ISREG(st.st_mode)) return "the CA file " + path + " is not a regular file";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return "cannot read the CA file " + path;
+  std::string text(kCaScanBytes, '\0');
+  size_t got = 0;
+  for (ssize_t n; got < text.size() && (n = ::read(fd, text.data() + got, text.size() - got)) > 0;)
+    got += static_cast<size_t>(n);
+  ::close(fd);
+  text.resize(got);
+  if (!holds_pem_certificate(text))
+    return "the CA file " + path +
+           " holds no PEM certificate (-----BEGIN CERTIFICATE----- in its first 1 MB)";
   return {};
 }
 
@@ -53,28 +106,28 @@ constexpr Choose give_command = [](Arguments& a, std::string_view, const std::st
 const std::vector<OptionRow>& option_rows() {
   static const std::vector<OptionRow> rows = {
       {.name = "--maxhits",
-       .text = "TEXT",
-       .help = "Maximum hits per search engine",
+       .text = "N",
+       .help = with_range("--maxhits", "Maximum hits per search engine"),
        .set = [](Session& s, const std::string& t) { s.Textbox_maxhits = t; }},
       {.name = "--maxhost",
-       .text = "TEXT",
-       .help = "Maximum links per host",
+       .text = "N",
+       .help = with_range("--maxhost", "Maximum links per host", ", 0 no limit"),
        .set = [](Session& s, const std::string& t) { s.textbox_maxhost = t; }},
       {.name = "--maxhost-prio",
-       .text = "TEXT",
-       .help = "Maximum priority links per host",
+       .text = "N",
+       .help = with_range("--maxhost-prio", "Maximum priority links per host", ", 0 no limit"),
        .set = [](Session& s, const std::string& t) { s.textbox_maxhost_prio = t; }},
       {.name = "--compare-length",
-       .text = "TEXT",
-       .help = "Compare length",
+       .text = "N",
+       .help = with_range("--compare-length", "Compare length"),
        .set = [](Session& s, const std::string& t) { s.Textbox_lengte = t; }},
       {.name = "--proxy",
        .text = "TEXT",
        .help = "Proxy server",
        .set = [](Session& s, const std::string& t) { s.Textbox_proxyserver = t; }},
       {.name = "--proxy-port",
-       .text = "TEXT",
-       .help = "Proxy port",
+       .text = "PORT",
+       .help = with_range("--proxy-port", "Proxy port", ", or empty"),
        .set = [](Session& s, const std::string& t) { s.Textbox_proxyport = t; }},
       {.name = "--follow",
        .help = "Follow links set",
@@ -181,8 +234,6 @@ const std::vector<OptionRow>& option_rows() {
       {.name = "--per-host",
        .text = "N",
        .help = "today's web: at most N requests in flight to one host (1..1000, default 6)",
-       .choose = [](Arguments&, std::string_view name,
-                    const std::string& t) { return check_flight_limit(name, t); },
        .set =
            [](Session& s, const std::string& t) {
              s.web_per_host = read_flight_limit(t).value_or(kDefaultPerHost);
@@ -191,8 +242,6 @@ const std::vector<OptionRow>& option_rows() {
        .text = "N",
        .help = "today's web: at most N requests in flight in all, and N pages of fase 2\n"
                "fetched ahead (1..1000, default 32); 1 follows one page at a time",
-       .choose = [](Arguments&, std::string_view name,
-                    const std::string& t) { return check_flight_limit(name, t); },
        .set =
            [](Session& s, const std::string& t) {
              s.web_in_flight = read_flight_limit(t).value_or(kDefaultInFlight);
@@ -212,16 +261,19 @@ const std::vector<OptionRow>& option_rows() {
        .set = [](Session& s, const std::string&) { s.web_soft404 = false; }},
       {.name = "--delay",
        .text = "MS",
-       .help = "today's web waits MS milliseconds between two requests to one host",
+       .help =
+           with_range("--delay", "today's web: MS milliseconds between two requests to one host",
+                      ", or empty: none"),
        .set = [](Session& s, const std::string& t) { s.Textbox_delay = t; }},
       {.name = "--ca-file",
        .text = "FILE",
        .help = "PEM certificates today's web trusts beside the system's\n"
-               "(else WENDREL_CA_FILE's); no option turns the checking off",
+               "(else WENDREL_CA_FILE's): a readable file with a certificate in its\n"
+               "first 1 MB; no option turns the checking off",
        .choose =
            [](Arguments& a, std::string_view name, const std::string& t) {
              if (t.empty()) return "option " + std::string(name) + " needs a file name";
-             if (::access(t.c_str(), R_OK) != 0) return "cannot read the CA file " + t;
+             if (std::string problem = ca_file_problem(t); !problem.empty()) return problem;
              a.ca_file = t;
              return std::string();
            }},

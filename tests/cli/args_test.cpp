@@ -63,7 +63,7 @@ TEST(Arguments, RefusesWithAMessageNamingTheProblem) {
 }
 
 TEST(Arguments, KeepsTheOptionsInTheirOrderAndTheTextsAsGiven) {
-  ParseResult r = parse_arguments(line({"--maxhits",
+  ParseResult r = parse_arguments(line({"--proxy",
                                         "-3",
                                         "--no-follow",
                                         "--follow",
@@ -91,7 +91,7 @@ TEST(Arguments, KeepsTheOptionsInTheirOrderAndTheTextsAsGiven) {
   EXPECT_EQ(a.command, Command::multi);
   EXPECT_EQ(a.texts, (std::vector<std::string>{"--and", "two words", ""}));
   ASSERT_EQ(a.settings.size(), 6u);
-  EXPECT_EQ(a.settings[0].name, "--maxhits");
+  EXPECT_EQ(a.settings[0].name, "--proxy");
   EXPECT_EQ(a.settings[0].text, "-3");  // a value may look like an option
   EXPECT_EQ(a.settings[1].name, "--no-follow");
   EXPECT_EQ(a.settings[2].name, "--follow");

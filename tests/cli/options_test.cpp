@@ -41,10 +41,10 @@ class CliOptions : public ::testing::Test {
 };
 
 TEST_F(CliOptions, TextOptionsAreTakenAsTypedAndUnsetOnesKeepTheStoredValue) {
-  apply({"--maxhits", "x7", "--maxhost-prio", "", "--proxy", "proxy.test", "--proxy-port", "81"});
-  EXPECT_EQ(s.Textbox_maxhits, "x7");
+  apply({"--maxhits", "007", "--maxhost-prio", "0", "--proxy", "proxy.test", "--proxy-port", "81"});
+  EXPECT_EQ(s.Textbox_maxhits, "007");
   EXPECT_EQ(s.textbox_maxhost, "5");
-  EXPECT_EQ(s.textbox_maxhost_prio, "");
+  EXPECT_EQ(s.textbox_maxhost_prio, "0");
   EXPECT_EQ(s.Textbox_lengte, "35");
   EXPECT_EQ(s.Textbox_proxyserver, "proxy.test");
   EXPECT_EQ(s.Textbox_proxyport, "81");
