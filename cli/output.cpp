@@ -3,6 +3,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "cli/cli.h"
+
 namespace wd::cli {
 
 namespace {
@@ -35,6 +37,15 @@ void write_all(const std::string& bytes) {
     if (n <= 0) return;
     done += static_cast<size_t>(n);
   }
+}
+
+// A status line that warns: a box that cannot be used as it reads, with what is used instead
+// (the box's text has just been noted in option_warnings), or a certificate refused.
+bool is_warning(const Session& s, const std::string& text) {
+  if (text.starts_with("Certificate not trusted: ")) return true;
+  for (const auto& [label, value] : s.option_warnings)
+    if (text.starts_with("\"" + label + "\" cannot use \"" + value + "\", using ")) return true;
+  return false;
 }
 
 }  // namespace
@@ -125,7 +136,11 @@ void CliDisplay::changed(Part part, bool) {
   if (part != Part::status) return;
   if (s_.textbox_status.empty() && !kLogEmptiedStatus) return;
   log_.line(s_.textbox_status);
-  term_.status(s_.textbox_status);
+  // A warning is a line of its own, also off a terminal; the status line stays as it was.
+  if (is_warning(s_, s_.textbox_status))
+    term_.line(std::string(kProgram) + ": warning: " + s_.textbox_status);
+  else
+    term_.status(s_.textbox_status);
 }
 
 void CliLauncher::run(const std::string& command) {

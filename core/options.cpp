@@ -9,7 +9,8 @@ namespace wd {
 
 namespace {
 
-// Says once per unreadable text of a box that its default is used.
+// Says once per unreadable text of a box that its default is used. wendrel-cli knows the line
+// as a warning by this form and the text noted (cli/output.cpp), and writes it on standard error.
 void warn_once(Session& s, const char* label, const std::string& text, const std::string& used) {
   auto it = s.option_warnings.find(label);
   if (it != s.option_warnings.end() && it->second == text) return;
