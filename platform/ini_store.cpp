@@ -349,7 +349,7 @@ IniText::IniText(std::string_view bytes) : original_(bytes) {
           line.value = unescape_value(value);
         } else if (auto written = marked_ ? std::nullopt : qsettings_written_value(value)) {
           line.value = std::move(*written);
-          line.fresh = true;  // written again in this file's form
+          line.fresh = line.converted = true;  // written again in this file's form
         } else {
           line.value = std::string(value);
         }
@@ -438,6 +438,7 @@ bool IniText::set(const std::string& section, const std::string& key, const std:
   if (line.value != value) {
     line.value = value;
     line.fresh = true;
+    line.converted = false;
   }
   return true;
 }
@@ -461,8 +462,8 @@ void IniText::erase_section(const std::string& section) {
   s->second.live = 0;
 }
 
-std::string IniText::render(const Line& line) const {
-  if (!line.fresh) return line.raw + "\n";
+std::string IniText::render(const Line& line, bool as_read) const {
+  if (!line.fresh || (as_read && line.converted)) return line.raw + "\n";
   switch (line.kind) {
     case Line::Kind::header:
       return "[" + line.section + "]" + eol_;
@@ -475,27 +476,22 @@ std::string IniText::render(const Line& line) const {
   }
 }
 
-std::string IniText::text() const {
+std::string IniText::text(bool as_read) const {
   std::string out = bom_;
-  if (!marked_) out += std::string(kFormLine) + eol_;
+  if (!marked_ && !as_read) out += std::string(kFormLine) + eol_;
   for (const Line& line : lines_) {
     if (line.kind == Line::Kind::dropped) continue;
     if (line.kind == Line::Kind::entry && !line.live) continue;
     // A section without a key left goes whole: its section line, comments and blank lines.
     if (!line.preamble && sections_.find(line.section)->second.live == 0) continue;
-    out += render(line);
+    out += render(line, as_read);
   }
   return out;
 }
 
 bool IniText::changed() const {
-  // A file that is not there stays away until a key is written.
-  if (original_.empty()) {
-    for (const auto& [name, s] : sections_)
-      if (s.live > 0) return true;
-    return false;
-  }
-  return text() != original_;
+  // A file in the earlier versions' form is written in this form only with a change of its own.
+  return text(true) != original_;
 }
 
 void IniText::written() {
@@ -506,6 +502,7 @@ void IniText::written() {
     form.preamble = true;
     lines_.push_front(std::move(form));
     marked_ = true;
+    for (Line& line : lines_) line.converted = false;
   }
   // The dropped lines are gone from the file now, and so are deleted keys: a key written
   // again goes where it was, yet is no longer in the file.

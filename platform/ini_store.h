@@ -50,7 +50,7 @@ class IniText {
   // that was empty or missing stays so until a key is written.
   bool changed() const;
   // The file's bytes.
-  std::string text() const;
+  std::string text() const { return text(false); }
   // The text was written: text() is now what the file holds.
   void written();
 
@@ -65,9 +65,10 @@ class IniText {
     std::string section;  // a header's name; an entry's section
     std::string key;
     std::string value;
-    bool live = true;       // an entry that was deleted keeps its place for a key written again
-    bool fresh = false;     // written from key and value, not from raw
-    bool preamble = false;  // before the first section line
+    bool live = true;        // an entry that was deleted keeps its place for a key written again
+    bool fresh = false;      // written from key and value, not from raw
+    bool preamble = false;   // before the first section line
+    bool converted = false;  // fresh only to leave QSettings' form: raw still reads the same
   };
   using LineIt = std::list<Line>::iterator;
   struct Section {
@@ -78,7 +79,9 @@ class IniText {
   };
 
   void add_line(std::string_view line, bool& broken_section, std::string& section);
-  std::string render(const Line& line) const;
+  // as_read: the lines in the form they were read in, to tell whether a value changed.
+  std::string render(const Line& line, bool as_read) const;
+  std::string text(bool as_read) const;
 
   std::string original_;  // the bytes read or last written
   std::list<Line> lines_;
