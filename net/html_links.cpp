@@ -168,6 +168,303 @@ void rename_html_ends(std::string& held, size_t n) {
 
 }  // namespace
 
+// The body's tags as libxml2's HTML parser reads them (in recovery, as this program sets it up),
+// enough to bound what it is given of each start tag: a start tag is "<" and a letter, its name,
+// then attributes (a name of letters, digits and ":-_.", then "=" and a value in double quotes,
+// single quotes or up to a blank or ">"; any other token up to a blank, ">" or "/>"), up to ">"
+// or "/>" outside a value; a NUL ends it too. Comments end at "-->", end tags, declarations and
+// processing instructions at the next ">"; after <script> and <style> the text is raw up to an
+// end tag of their name. A start tag is held whole until it ends, and given as it came unless
+// it passes a bound: then it is given up to the attribute that passes it, and its end after.
+class HtmlLinks::Bounds {
+ public:
+  explicit Bounds(std::vector<Skip>& skips) : skips_(skips) {}
+
+  // Appends to out what the parser is given of bytes.
+  void scan(std::string_view bytes, std::string& out) {
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+      // Runs no tag stands in go at once.
+      if (state_ == State::text || state_ == State::raw || state_ == State::to_gt ||
+          state_ == State::raw_to_gt) {
+        const char wanted = (state_ == State::text || state_ == State::raw) ? '<' : '>';
+        const void* hit = std::memchr(p, wanted, static_cast<size_t>(end - p));
+        const char* stop = hit ? static_cast<const char*>(hit) : end;
+        put(out, std::string_view(p, static_cast<size_t>(stop - p)));
+        p = stop;
+        if (p == end) break;
+      }
+      step(*p++, out);
+    }
+  }
+
+  // The end of the body: a start tag still open goes as far as it was kept.
+  void end(std::string& out) {
+    if (in_start_tag()) tag_ends(out, Close::none);
+    if (state_ == State::lt) put(out, '<');
+    state_ = State::text;
+  }
+
+ private:
+  enum class State : uint8_t {
+    text,
+    lt,         // after "<"
+    bang,       // after "<!"
+    bang_dash,  // after "<!-"
+    comment,    // up to "-->"
+    to_gt,      // an end tag, a declaration, a processing instruction: up to ">"
+    end_lt,     // after "</"
+    tag_name,   // the first states of a start tag
+    before_attribute,
+    slash,  // a "/" where an attribute may begin: "/>" or a token
+    attribute_name,
+    after_name,
+    before_value,
+    double_quoted,
+    single_quoted,
+    unquoted,
+    token,        // what is no attribute name, up to a blank, ">" or "/>"
+    token_slash,  // a "/" in it
+    raw,          // the text of <script> or <style>
+    raw_lt,
+    raw_name,   // "</" and as much of the element's name as matched
+    raw_after,  // "</" and the whole name: one more name character makes it another
+    raw_to_gt,  // an end tag of another name inside the raw text
+  };
+  enum class Close : uint8_t { none, gt, slash_gt };
+
+  static bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+  static bool letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+  static bool name_start(char c) { return letter(c) || c == '_' || c == ':' || c == '.'; }
+  static bool name_char(char c) {
+    return letter(c) || (c >= '0' && c <= '9') || c == ':' || c == '-' || c == '_' || c == '.';
+  }
+
+  bool in_start_tag() const { return state_ >= State::tag_name && state_ <= State::token_slash; }
+
+  void put(std::string& out, std::string_view bytes) {
+    out += bytes;
+    given_ += bytes.size();
+  }
+  void put(std::string& out, char c) { put(out, std::string_view(&c, 1)); }
+
+  // A byte of the start tag: held, or passed over once the tag was cut.
+  void hold(char c, std::string& out) {
+    if (cut_) {
+      ++passed_;
+      return;
+    }
+    tag_ += c;
+    if (tag_.size() > kLongestTag)
+      cut(attribute_at_ == std::string::npos ? tag_.size() : attribute_at_, out);
+  }
+
+  // The tag is given up to at; the rest of it is passed over.
+  void cut(size_t at, std::string& out) {
+    passed_ += tag_.size() - at;
+    tag_.resize(at);
+    put(out, tag_);
+    tag_.clear();
+    cut_ = true;
+  }
+
+  // An attribute (or a token that is none) begins at the held byte at.
+  void attribute_begins(size_t at, std::string& out) {
+    attribute_at_ = at;
+    if (++attributes_ > kMostTagAttributes && !cut_) cut(at, out);
+  }
+  void attribute_ends() { attribute_at_ = std::string::npos; }
+
+  void tag_ends(std::string& out, Close close) {
+    if (!cut_) {
+      if (close != Close::none) tag_ += '>';
+      put(out, tag_);
+    } else {
+      if (close == Close::slash_gt) --passed_;  // its "/" was passed over, and goes again
+      skips_.push_back({given_, passed_});
+      if (close == Close::slash_gt) put(out, '/');
+      if (close != Close::none) put(out, '>');
+    }
+    const bool raw = close != Close::slash_gt && (name_ == "script" || name_ == "style");
+    raw_name_ = raw ? name_ : std::string();
+    tag_.clear();
+    name_.clear();
+    cut_ = false;
+    passed_ = 0;
+    attributes_ = 0;
+    attribute_ends();
+    state_ = raw ? State::raw : State::text;
+  }
+
+  void step(char c, std::string& out) {
+    for (;;) {
+      switch (state_) {
+        case State::text:
+          if (c == '<')
+            state_ = State::lt;
+          else
+            put(out, c);
+          return;
+        case State::lt:
+          if (letter(c)) {
+            tag_ = "<";
+            name_.assign(1, lower_char(c));
+            state_ = State::tag_name;
+            hold(c, out);
+            return;
+          }
+          put(out, '<');
+          if (c == '!') state_ = State::bang;
+          if (c == '?') state_ = State::to_gt;
+          if (c == '/') state_ = State::end_lt;
+          if (state_ != State::lt) return put(out, c);
+          state_ = State::text;
+          continue;
+        case State::bang:
+          state_ = c == '-' ? State::bang_dash : State::to_gt;
+          if (c == '-') return put(out, c);
+          continue;
+        case State::bang_dash:
+          state_ = c == '-' ? State::comment : State::to_gt;
+          dashes_ = 0;
+          if (c == '-') return put(out, c);
+          continue;
+        case State::comment:
+          if (c == '>' && dashes_ >= 2) state_ = State::text;
+          dashes_ = c == '-' ? dashes_ + 1 : 0;
+          return put(out, c);
+        case State::to_gt:
+          if (c == '>') state_ = State::text;
+          return put(out, c);
+        case State::end_lt:
+          state_ = name_start(c) ? State::to_gt : State::text;
+          if (state_ == State::to_gt) return put(out, c);
+          continue;
+        case State::tag_name:
+          if (name_char(c)) {
+            if (name_.size() < 8) name_ += lower_char(c);
+            return hold(c, out);
+          }
+          state_ = State::before_attribute;
+          continue;
+        case State::before_attribute:
+          if (blank(c)) return hold(c, out);
+          if (c == '>') return tag_ends(out, Close::gt);
+          if (c == '\0') break;
+          if (c == '/') {
+            slash_at_ = tag_.size();
+            state_ = State::slash;
+            return hold(c, out);
+          }
+          attribute_begins(tag_.size(), out);
+          state_ = name_start(c) ? State::attribute_name : State::token;
+          return hold(c, out);
+        case State::slash:
+          if (c == '>') return tag_ends(out, Close::slash_gt);
+          // The "/" begins a token.
+          attribute_begins(slash_at_, out);
+          state_ = State::token;
+          continue;
+        case State::attribute_name:
+          if (name_char(c)) return hold(c, out);
+          state_ = State::after_name;
+          continue;
+        case State::after_name:
+          if (blank(c)) return hold(c, out);
+          if (c == '=') {
+            state_ = State::before_value;
+            return hold(c, out);
+          }
+          attribute_ends();
+          state_ = State::before_attribute;
+          continue;
+        case State::before_value:
+          if (blank(c)) return hold(c, out);
+          if (c == '>') return tag_ends(out, Close::gt);
+          if (c == '\0') break;
+          state_ = c == '"'    ? State::double_quoted
+                   : c == '\'' ? State::single_quoted
+                               : State::unquoted;
+          return hold(c, out);
+        case State::double_quoted:
+        case State::single_quoted:
+          if (c == '\0') break;
+          if (c == (state_ == State::double_quoted ? '"' : '\'')) {
+            attribute_ends();
+            state_ = State::before_attribute;
+          }
+          return hold(c, out);
+        case State::unquoted:
+          if (c == '>') return tag_ends(out, Close::gt);
+          if (c == '\0') break;
+          if (blank(c)) {
+            attribute_ends();
+            state_ = State::before_attribute;
+          }
+          return hold(c, out);
+        case State::token:
+          if (c == '>') return tag_ends(out, Close::gt);
+          if (c == '\0') break;
+          if (blank(c)) {
+            attribute_ends();
+            state_ = State::before_attribute;
+          } else if (c == '/') {
+            state_ = State::token_slash;
+          }
+          return hold(c, out);
+        case State::token_slash:
+          if (c == '>') return tag_ends(out, Close::slash_gt);
+          state_ = State::token;
+          continue;
+        case State::raw:
+          if (c == '<') state_ = State::raw_lt;
+          return put(out, c);
+        case State::raw_lt:
+          if (c == '/') {
+            state_ = State::raw_name;
+            raw_matched_ = 0;
+            return put(out, c);
+          }
+          state_ = State::raw;
+          continue;
+        case State::raw_name:
+          if (lower_char(c) != raw_name_[raw_matched_]) {
+            state_ = State::raw;
+            continue;
+          }
+          if (++raw_matched_ == raw_name_.size()) state_ = State::raw_after;
+          return put(out, c);
+        case State::raw_after:
+          // "</scripts" ends no script: the parser reads it as an end tag of its own, and the
+          // raw text goes on after it.
+          state_ = name_char(c) ? State::raw_to_gt : State::to_gt;
+          continue;
+        case State::raw_to_gt:
+          if (c == '>') state_ = State::raw;
+          return put(out, c);
+      }
+      // A NUL ends the start tag where it stands; the NUL is text.
+      tag_ends(out, Close::none);
+      state_ = State::text;
+    }
+  }
+
+  std::vector<Skip>& skips_;
+  State state_ = State::text;
+  size_t given_ = 0;   // the bytes put out
+  std::string tag_;    // the start tag held, from its "<"
+  std::string name_;   // its name in small letters, up to 8 of them
+  bool cut_ = false;   // past a bound: the rest of the tag is passed over
+  size_t passed_ = 0;  // the bytes of the tag passed over
+  size_t attributes_ = 0;
+  size_t attribute_at_ = std::string::npos;  // where the attribute being read began in tag_
+  size_t slash_at_ = 0;
+  int dashes_ = 0;
+  std::string raw_name_;  // "script" or "style" while their text is read
+  size_t raw_matched_ = 0;
+};
+
 struct HtmlLinks::Parser {
   htmlSAXHandler sax{};
   htmlParserCtxtPtr ctxt = nullptr;
@@ -176,7 +473,8 @@ struct HtmlLinks::Parser {
   }
 };
 
-HtmlLinks::HtmlLinks() : parser_(std::make_unique<Parser>()) {
+HtmlLinks::HtmlLinks()
+    : parser_(std::make_unique<Parser>()), bounds_(std::make_unique<Bounds>(skips_)) {
   static std::once_flag once;
   std::call_once(once, [] { xmlInitParser(); });
   htmlSAXHandler& sax = parser_->sax;
@@ -199,13 +497,18 @@ HtmlLinks::HtmlLinks() : parser_(std::make_unique<Parser>()) {
 
 HtmlLinks::~HtmlLinks() = default;
 
-void HtmlLinks::feed(const std::string& chunk) {
-  if (finished_ || !parser_->ctxt || chunk.empty()) return;
+void HtmlLinks::feed(const std::string& chunk, const std::function<bool()>& stop) {
+  if (finished_ || stopped_ || !parser_->ctxt || chunk.empty()) return;
   result_.bytes += chunk.size();
-  held_ += chunk;
+  bounds_->scan(chunk, held_);
   // The parser is given the body in blocks cut where the body's own bytes say, never where a
   // chunk of the network happened to end: what it finds is a function of the page alone.
   while (held_.size() >= kBlock) {
+    if (stop && stop()) {
+      stopped_ = true;
+      held_.clear();
+      return;
+    }
     // The push parser of libxml2 2.9 loses its place when the name of an end tag ("</script")
     // is cut between two blocks: a last "<" of the block that no ">" follows in it, near
     // enough to its end to be such a name, begins the next block instead.
@@ -230,8 +533,14 @@ void HtmlLinks::give(size_t n, bool last) {
 void HtmlLinks::finish() {
   if (finished_) return;
   finished_ = true;
-  if (!parser_->ctxt) return;
+  // A page stopped is read no further.
+  if (!parser_->ctxt || stopped_) return;
+  bounds_->end(held_);
   give(held_.size(), true);
+}
+
+size_t HtmlLinks::open_elements() const {
+  return parser_->ctxt ? static_cast<size_t>(std::max(parser_->ctxt->nameNr, 0)) : 0;
 }
 
 void PageLinks::add(std::string_view value, size_t offset, LinkKind kind) {
@@ -242,13 +551,32 @@ void PageLinks::add(std::string_view value, size_t offset, LinkKind kind) {
   links_.push_back({static_cast<uint32_t>(text_.size()), at});
 }
 
-size_t HtmlLinks::parsed() const {
-  const long at = xmlByteConsumed(parser_->ctxt);
-  return at < 0 ? 0 : std::min(static_cast<size_t>(at), result_.bytes);
+size_t HtmlLinks::parsed() {
+  const long consumed = xmlByteConsumed(parser_->ctxt);
+  const size_t at = consumed < 0 ? 0 : static_cast<size_t>(consumed);
+  // The bytes passed over before the parser's place stand in the body too.
+  for (; skip_at_ < skips_.size() && skips_[skip_at_].given <= at; ++skip_at_)
+    skipped_ += skips_[skip_at_].skipped;
+  return std::min(at + skipped_, result_.bytes);
+}
+
+void HtmlLinks::bound_nesting(const char* name) {
+  htmlParserCtxtPtr c = parser_->ctxt;
+  if (!c || c->nameNr <= static_cast<int>(kMostOpenElements) ||
+      c->nameTab[c->nameNr - 1] != reinterpret_cast<const xmlChar*>(name))
+    return;
+  // An element the parser closes at once (<br>, "<x/>") leaves the nesting as it was.
+  const htmlElemDesc* info = htmlTagLookup(reinterpret_cast<const xmlChar*>(name));
+  const xmlChar* at = c->input ? c->input->cur : nullptr;
+  if ((info && info->empty) || (at && at[0] == '/' && at[1] == '>')) return;
+  c->nameTab[c->nameNr - 2] = c->nameTab[c->nameNr - 1];
+  c->nameTab[--c->nameNr] = nullptr;
+  c->name = c->nameTab[c->nameNr - 1];
 }
 
 void HtmlLinks::element(const char* name, const char** attributes) {
   if (!name) return;
+  bound_nesting(name);
   const std::string element = lcase(name);
   if (element == "title") {
     in_title_ = !title_seen_;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,16 @@ inline constexpr size_t kLongestPageLink = 4096;
 // contents in all: what a page says of itself stands at their start.
 inline constexpr size_t kLongestHeadText = 4096;
 inline constexpr size_t kMostMetaContents = 64;
+
+// What the tokenizer is given of a page, so that reading a page costs time in proportion to its
+// bytes whatever its shape: libxml2 compares each attribute of a tag with every one before it,
+// and looks for the element of each end tag through every element open. A start tag keeps its
+// first kMostTagAttributes attributes, and those that end within its first kLongestTag bytes;
+// the rest of the tag is passed over, up to its own end. Past kMostOpenElements open elements
+// a new one takes the place of the one it stands in (the nesting goes no deeper).
+inline constexpr size_t kMostTagAttributes = 256;
+inline constexpr size_t kLongestTag = 1024 * 1024;
+inline constexpr size_t kMostOpenElements = 256;
 
 // What a link leads to: a page, which fase 2 may follow, or a resource the page loads (a script,
 // a style sheet, a picture, a media file, an embedded object), which is checked but never
@@ -70,9 +81,14 @@ class HtmlLinks {
   HtmlLinks(const HtmlLinks&) = delete;
   HtmlLinks& operator=(const HtmlLinks&) = delete;
 
-  void feed(const std::string& chunk);
+  // stop is asked between the blocks the parser is given; once it says so, the tokenizer
+  // reads nothing more of the page (not what it holds either): its links are those read so far.
+  void feed(const std::string& chunk, const std::function<bool()>& stop = {});
   // The end of the body: what the tokenizer still held is read.
   void finish();
+  bool stopped() const { return stopped_; }
+  // The elements the parser holds open now (never more than kMostOpenElements).
+  size_t open_elements() const;
 
   const PageLinks& result() const { return result_; }
   PageLinks take() { return std::move(result_); }
@@ -86,16 +102,31 @@ class HtmlLinks {
   struct Parser;
   std::unique_ptr<Parser> parser_;
   // Where the parser stands in the body: its bytes read so far.
-  size_t parsed() const;
+  size_t parsed();
 
+  // Cuts the tags past the bounds out of the body before the parser sees it.
+  class Bounds;
+  std::unique_ptr<Bounds> bounds_;
   std::string held_;  // what the parser has not been given yet
+  // Where bytes of the body were passed over: from that many bytes given to the parser on, the
+  // body stands that many bytes further (in the order given).
+  struct Skip {
+    size_t given;
+    size_t skipped;
+  };
+  std::vector<Skip> skips_;
+  size_t skip_at_ = 0;  // the skips before the parser's place (parsed() only goes forward)
+  size_t skipped_ = 0;  // their bytes
   PageLinks result_;
   bool base_seen_ = false;
   bool title_seen_ = false;  // the first <title> began: later ones are no title of the page
   bool in_title_ = false;    // inside the first <title>: its text is the title
   bool finished_ = false;
+  bool stopped_ = false;
   // Gives the parser the first n bytes of held_ (and drops them).
   void give(size_t n, bool last);
+  // Past kMostOpenElements, the element just opened takes the place of the one it stands in.
+  void bound_nesting(const char* name);
 };
 
 // Every link of a whole page (one feed, then the end).
