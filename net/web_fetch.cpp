@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 #include "core/numbers.h"
 #include "core/status.h"
@@ -20,6 +21,8 @@ namespace {
 // How far into a page its <base> is looked for; a base stands in the head.
 constexpr size_t kBaseSearchBytes = 64 * 1024;
 constexpr size_t kBaseCarry = 512;  // the longest base element looked for across two chunks
+// The longest a page's tokenizer parses without a yield.
+constexpr std::chrono::milliseconds kParseSlice{50};
 
 int proxy_port(const std::string& text) {
   int p = 0;
@@ -82,7 +85,26 @@ void read_page_and_links(Session& s, ByteStream& body, const std::string& url,
                          std::chrono::steady_clock::time_point deadline) {
   forget_page_links(s);
   HtmlLinks tokenizer;
-  read_page(s, body, url, deadline, [&](const std::string& chunk) { tokenizer.feed(chunk); });
+  // Between the blocks of a chunk the tokenizer parses, Break and the fetch's time end the
+  // reading, and a chunk parsed longer than a slice yields: Break is honoured while a long page
+  // is read, not only when a chunk is through.
+  bool chunk_began = false;
+  std::chrono::steady_clock::time_point slice_began;
+  const std::function<bool()> stop = [&] {
+    const auto now = s.steady_now();
+    if (chunk_began) {
+      chunk_began = false;
+      slice_began = now;
+    } else if (now - slice_began >= kParseSlice) {
+      s.yield();
+      slice_began = s.steady_now();
+    }
+    return s.break_requested || now >= deadline;
+  };
+  read_page(s, body, url, deadline, [&](const std::string& chunk) {
+    chunk_began = true;
+    tokenizer.feed(chunk, stop);
+  });
   tokenizer.finish();
   auto links = std::make_shared<const PageLinks>(tokenizer.take());
   s.page_base = links->base;
