@@ -20,15 +20,17 @@ std::string json_string(const std::string& bytes);
 // Today's web also writes, after web: complete (no limit stopped taking links), limits (one
 // {cause, host, limit, seen} per cause and host), interrupted (a Ctrl-C broke the command); each
 // address is written as a URI (percent_encode) without its followed mark, a row saying
-// "followed" beside it and its status.
+// "followed" beside it and its status; every row's reason is written, a rule's too ("skip
+// text: TEXT", "not a web address", ...), and "seen" ends each row: the times a skipped row's
+// address was seen (seen_count), 1 for a selected row.
 std::string tables_json(const Session& s, const std::string& report, bool interrupted = false);
 
 // One CSV field (RFC 4180): as it is, or in double quotes with its quotes doubled when it holds a
 // comma, a double quote, a CR or an LF.
 std::string csv_field(const std::string& text);
 // Both tables as CSV: a header line, then one line per row (table, url, priority, found_on,
-// reason; today's web adds status, followed, seen and final, the address after redirects when
-// it differs), each ended by CR LF.
+// reason; today's web writes every reason and adds status, followed, seen and final, the address
+// after redirects when it differs), each ended by CR LF.
 std::string tables_csv(const Session& s);
 // Today's web: an address as the machine output writes it (percent-encoded, without its
 // followed mark); the classic mode's as it is.
