@@ -72,7 +72,9 @@ struct EngineHealth {
   int status = 0;           // the last HTTP status; 0 when none is known
   bool answered = false;    // some page came back
   bool challenged = false;  // a page without results was a challenge page
-  std::string health;       // "ok", "markers matched nothing", "blocked" or "no answer"
+  std::string health;       // "ok", "markers matched nothing", "answer unreadable", "blocked"
+                            // or "no answer"
+  bool unreadable = false;  // a page without results was a JSON answer that could not be read
 };
 
 // Which rows the engine columns hold: the built-in rows of sections "1".. or the today's-web

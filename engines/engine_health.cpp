@@ -3,6 +3,8 @@
 #include <string>
 
 #include "core/text.h"
+#include "engines/json_results.h"
+#include "engines/web_engines.h"
 
 namespace wd {
 
@@ -45,7 +47,7 @@ bool is_challenge_page(std::string_view text) {
 std::string health_verdict(const EngineHealth& h) {
   if (h.status == 403 || h.status == 429 || h.challenged) return "blocked";
   if (!h.answered) return "no answer";
-  if (h.hits == 0) return "markers matched nothing";
+  if (h.hits == 0) return h.unreadable ? "answer unreadable" : "markers matched nothing";
   return "ok";
 }
 
@@ -91,6 +93,12 @@ void note_engine_page(Session& s, int slot, int hits_before) {
   if (came_back) h.answered = true;
   // Only a page that gave no result is tested: a result page may name a check in its links.
   if (h.hits == hits_before && is_challenge_page(text)) h.challenged = true;
+  // A JSON answer that came back and gave no result is read once more to tell an answer that
+  // could not be read (cut off, no JSON, no UTF-8) from one whose path found nothing there.
+  if (came_back && h.hits == hits_before && is_json_engine(s, slot)) {
+    const JsonResults r = json_result_addresses(text, s.engine_json[static_cast<size_t>(slot)]);
+    if (!r.readable && !r.path_unusable) h.unreadable = true;
+  }
   h.health = health_verdict(h);
   s.show(Part::engines);
 }
@@ -99,6 +107,13 @@ std::vector<std::string> engine_health_lines(const Session& s) {
   std::vector<std::string> lines;
   for (size_t e = 0; e < s.engine_health.size(); ++e) {
     const EngineHealth& h = s.engine_health[e];
+    // A row that is off for a kind it cannot have is named whether it had a turn or not.
+    if (!s.engine_name[e].empty() && !engine_kind_known(s, static_cast<int>(e))) {
+      lines.push_back("engine: " + s.engine_name[e] +
+                      "  pages: 0  hits: 0  status: none  health: off, " +
+                      unknown_kind_text(s, static_cast<int>(e)));
+      continue;
+    }
     if (!h.searched) continue;
     lines.push_back("engine: " + s.engine_name[e] + "  pages: " + std::to_string(h.pages) +
                     "  hits: " + std::to_string(h.hits) +

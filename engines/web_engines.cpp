@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/numbers.h"
+#include "core/status.h"
 #include "core/text.h"
 
 namespace wd {
@@ -10,6 +11,16 @@ namespace wd {
 namespace {
 
 constexpr int kLastWebSection = kEngineSlots;  // "web11"
+constexpr size_t kLongestShownKind = 40;
+
+// The kind as the columns hold it: "html" or "json" in small letters whatever the store's
+// letters, "html" for none, any other value as it stands.
+std::string column_kind(const std::string& stored) {
+  const std::string lc = lcase(stored);
+  if (lc.empty() || lc == "html") return "html";
+  if (lc == "json") return "json";
+  return stored;
+}
 
 // Every key of a row but "acti" and "key", in the order they are written.
 void write_row(SettingsStore& store, const std::string& section, const WebEngineRow& w) {
@@ -126,8 +137,7 @@ void load_web_engine_table(Session& s) {
       const size_t i = static_cast<size_t>(slot);
       s.engine_name[i] = name;
       read_engine_columns(s, store, section, i);
-      // Any kind but "json" (in any letter case) is the marker scan.
-      s.engine_kind[i] = lcase(store.read(section, "kind")) == "json" ? "json" : "html";
+      s.engine_kind[i] = column_kind(store.read(section, "kind"));
       s.engine_json[i] = store.read(section, "json");
       s.engine_unwrap[i] = store.read(section, "unwrap");
       s.engine_key[i] = store.read(section, "key");
@@ -135,6 +145,8 @@ void load_web_engine_table(Session& s) {
       const bool active =
           read_truth(store.read(section, "acti")).value_or(false) && engine_ready(s, slot);
       s.List3.entries.push_back({name, active});
+      if (!name.empty() && !engine_kind_known(s, slot))
+        status(s, "Engine " + section + " (" + name + ") stays off: " + unknown_kind_text(s, slot));
       s.Picture1[i] = name.empty() ? 0 : logo_bitmap(slot, active);
     }
   }
@@ -159,7 +171,23 @@ bool engine_ready(const Session& s, int slot) {
   if (slot < 0 || slot >= kEngineSlots) return false;
   const size_t i = static_cast<size_t>(slot);
   if (s.engine_name[i].empty() || s.engine_urlh[i].empty()) return false;
+  if (!engine_kind_known(s, slot)) return false;
   return s.engine_head[i].empty() || !s.engine_key[i].empty();
+}
+
+bool engine_kind_known(const Session& s, int slot) {
+  if (slot < 0 || slot >= kEngineSlots) return false;
+  const std::string& kind = s.engine_kind[static_cast<size_t>(slot)];
+  return kind.empty() || kind == "html" || kind == "json";
+}
+
+std::string unknown_kind_text(const Session& s, int slot) {
+  std::string shown;
+  if (slot >= 0 && slot < kEngineSlots) shown = s.engine_kind[static_cast<size_t>(slot)];
+  if (shown.size() > kLongestShownKind) shown = shown.substr(0, kLongestShownKind) + "...";
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return "unknown kind \"" + shown + "\" (html or json)";
 }
 
 int keyed_engine_slot(const Session& s) {

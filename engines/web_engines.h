@@ -41,9 +41,18 @@ void load_engines(Session& s, bool web);
 // restart).
 void web_mode_changed(Session& s);
 
-// A slot that can be searched: it names an engine with a server address, and an engine whose
-// requests need a key has one. Such a slot can be switched on; any other stays off.
+// A slot that can be searched: it names an engine with a server address and a kind the program
+// knows, and an engine whose requests need a key has one. Such a slot can be switched on; any
+// other stays off.
 bool engine_ready(const Session& s, int slot);
+
+// The slot's kind is "html" or "json" (a today's-web row; "kind" empty or missing reads as
+// "html"), or the slot is a built-in row, which has none. A row of any other kind stays off: its
+// answers would be read by rules they were not written for.
+bool engine_kind_known(const Session& s, int slot);
+// What a row of an unknown kind is told by, with the value as the store holds it (control
+// characters as "?", at most 40 characters): unknown kind "garbage" (html or json).
+std::string unknown_kind_text(const Session& s, int slot);
 
 // The first slot of the today's-web table whose requests take a key (a "head"), whose key the
 // Options page shows; -1 when the today's-web table is not in use or no row takes one.

@@ -245,7 +245,7 @@ TEST_F(WebEnginesCli, TroubleIsToldEngineByEngineAndTheKeyNeverFollowsARedirect)
   for (const char* line : {
            "engine: Mojeek  pages: 2  hits: 0  status: 429  health: blocked",
            "engine: DuckDuckGo  pages: 1  hits: 0  status: 200  health: markers matched nothing",
-           "engine: Wiby  pages: 2  hits: 0  status: 200  health: markers matched nothing",
+           "engine: Wiby  pages: 2  hits: 0  status: 200  health: answer unreadable",
            "engine: SearXNG  pages: 2  hits: 3  status: 200  health: ok",
            "engine: Brave  pages: 2  hits: 3  status: 200  health: ok",
        })

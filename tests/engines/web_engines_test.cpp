@@ -110,7 +110,8 @@ TEST_F(WebEngines, LoadFillsTheColumnsAndLeavesRowsThatCannotBeSearchedOff) {
   EXPECT_EQ(s_.engine_csta[0], 10);
   EXPECT_EQ(s_.engine_cinc[0], 10);
   EXPECT_EQ(s_.engine_kind[1], "json");
-  EXPECT_EQ(s_.engine_kind[2], "html");  // any kind but "json" is the marker scan
+  EXPECT_EQ(s_.engine_kind[2], "xml");  // a kind it does not know: the row stays off
+  EXPECT_FALSE(s_.List3.checked(2));
   EXPECT_EQ(s_.engine_unwrap[1], "uddg");
   EXPECT_EQ(s_.engine_json[4], "web.results[].url");
   EXPECT_TRUE(s_.List3.checked(0));

@@ -236,7 +236,7 @@ TEST_F(WebRows, JsonRows) {
        {{"wiby.me", "/json/?q=ancient+egypt", "wiby_malformed.json"},
         {"wiby.me", "/json/?q=ancient+egypt&p=2", "wiby_malformed.json"}},
        {},
-       {{"Wiby", 2, 0, 200, "markers matched nothing"}},
+       {{"Wiby", 2, 0, 200, "answer unreadable"}},
        "No results from Wiby: malformed JSON at byte 151"},
       {"an HTML challenge where JSON was asked for: blocked",
        {2},
