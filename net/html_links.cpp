@@ -619,7 +619,10 @@ void HtmlLinks::element(const char* name, const char** attributes) {
   }
   const auto wanted = link_attributes(element, type, element == "link" && rel_is_resource(rel));
   if (!wanted[0].name) return;
-  // In the order the attributes stand, each name once.
+  // In the order the attributes stand, each name once. Where the parser stands is asked once
+  // for the element: libxml2 counts it anew over what it holds at each asking.
+  size_t at = std::string::npos;
+  auto where = [&] { return at != std::string::npos ? at : (at = parsed()); };
   std::array<bool, 3> seen{};
   for (const char** a = attributes; a[0]; a += 2) {
     const std::string attribute = lcase(a[0]);
@@ -630,9 +633,9 @@ void HtmlLinks::element(const char* name, const char** attributes) {
       const std::string value = page_bytes(a[1]);
       if (wanted[k].holds == Holds::candidates) {
         for (std::string_view c : srcset_candidates(value))
-          if (c.size() <= kLongestPageLink) result_.add(c, parsed(), wanted[k].kind);
+          if (c.size() <= kLongestPageLink) result_.add(c, where(), wanted[k].kind);
       } else if (value.size() <= kLongestPageLink) {
-        result_.add(value, parsed(), wanted[k].kind);
+        result_.add(value, where(), wanted[k].kind);
       }
       break;
     }
