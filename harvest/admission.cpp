@@ -164,7 +164,11 @@ void refuse_row(Session& s, int row, Reason reason) {
   e.reason = reason;
   e.status = 0;
   table_remove(s, Table::links, row);
-  if (s.Checkbox_clear) table_append(s, Table::skipped, std::move(e), true);
+  // The row was counted as taken; it is a refused one now (the counters equal the rows).
+  if (s.links_count > 0) --s.links_count;
+  if (s.Checkbox_clear && table_append(s, Table::skipped, std::move(e), true))
+    count_one(s.skipped_count, s.web_mode);
+  show_counters(s);
 }
 
 bool host_is_numeric(const std::string& host) {

@@ -19,8 +19,8 @@ void admit_page_link(Session& s, const std::string& value, LinkKind kind = LinkK
 
 // Today's web: the row of the selected table could not be requested (robots.txt did not let
 // it, or its site gave no answer for robots.txt): it moves to the skipped table with reason (or,
-// with Show skipped clear, leaves the tables). The counters stay as they are, as with a move by
-// the user.
+// with Show skipped clear, leaves the tables); the counters follow it, so that they equal the
+// rows.
 void refuse_row(Session& s, int row, Reason reason);
 
 // A host written in digits: its first three characters and its three from the fifth on read

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSettings>
 #include <QTabWidget>
 #include <QtTest>
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "core/session.h"
 #include "engines/engine_table.h"
 #include "harvest/table_commands.h"
+#include "platform/qt_settings_store.h"
 #include "support/fakes.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
@@ -88,27 +88,29 @@ void CommandsTest::save_options_stores_what_was_typed() {
   QTest::keyClicks(maxhits, QStringLiteral("12x"));  // saved as typed, nothing checked
   QTest::keyClicks(get<QLineEdit>("Textbox_proxyserver"), QStringLiteral("proxy.test"));
   click("Commandbutton_save");
-  QSettings store(QString::fromStdString(dir_->file("config/wd/wd.conf")), QSettings::IniFormat);
-  QCOMPARE(store.value(QStringLiteral("option/maxhits")).toString(), QStringLiteral("12x"));
-  QCOMPARE(store.value(QStringLiteral("option/proxy")).toString(), QStringLiteral("proxy.test"));
-  QCOMPARE(store.value(QStringLiteral("option/web")).toString(), QStringLiteral("False"));
+  // What the file holds, read afresh each time.
+  auto stored = [this](const char* key) {
+    return QString::fromStdString(
+        QtSettingsStore(dir_->file("config/wd/wd.conf")).read("option", key));
+  };
+  QCOMPARE(stored("maxhits"), QStringLiteral("12x"));
+  QCOMPARE(stored("proxy"), QStringLiteral("proxy.test"));
+  QCOMPARE(stored("web"), QStringLiteral("False"));
   // The box of today's web: clicked, it sets the switch, and Save stores it.
   auto* web = get<QCheckBox>("Checkbox_web");
   QVERIFY(!web->isChecked() && !s().web_mode);
   QTest::mouseClick(web, Qt::LeftButton, {}, QPoint(5, web->height() / 2));
   QVERIFY(s().web_mode);
   click("Commandbutton_save");
-  store.sync();
-  QCOMPARE(store.value(QStringLiteral("option/web")).toString(), QStringLiteral("True"));
+  QCOMPARE(stored("web"), QStringLiteral("True"));
   // Check links to other hosts: off, then clicked on and saved.
-  QCOMPARE(store.value(QStringLiteral("option/chkext")).toString(), QStringLiteral("False"));
+  QCOMPARE(stored("chkext"), QStringLiteral("False"));
   auto* chkext = get<QCheckBox>("Checkbox_chkext");
   QVERIFY(!chkext->isChecked() && !s().Checkbox_chkext);
   QTest::mouseClick(chkext, Qt::LeftButton, {}, QPoint(5, chkext->height() / 2));
   QVERIFY(s().Checkbox_chkext);
   click("Commandbutton_save");
-  store.sync();
-  QCOMPARE(store.value(QStringLiteral("option/chkext")).toString(), QStringLiteral("True"));
+  QCOMPARE(stored("chkext"), QStringLiteral("True"));
 }
 
 void CommandsTest::each_row_tells_where_it_was_found_and_why() {

@@ -7,7 +7,6 @@
 #include <QImageWriter>
 #include <QProcess>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -17,6 +16,7 @@
 
 #include "core/session.h"
 #include "engines/engine_table.h"
+#include "platform/qt_settings_store.h"
 #include "support/fakes.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
@@ -156,8 +156,8 @@ void run_quit_child(const char* mode) {
   QVERIFY2(!out.contains("the run went on"), out.constData());
   QCOMPARE(child.exitCode(), 0);
   // What start-up wrote is kept; the changed box is not.
-  QSettings store(home.filePath(QStringLiteral("config/wd/wd.conf")), QSettings::IniFormat);
-  QCOMPARE(store.value(QStringLiteral("option/maxhits")).toString(), QStringLiteral("50"));
+  QtSettingsStore store(home.filePath(QStringLiteral("config/wd/wd.conf")).toStdString());
+  QCOMPARE(store.read("option", "maxhits"), std::string("50"));
 }
 
 }  // namespace
