@@ -236,8 +236,9 @@ bool RequestEngine::refuse_by_robots(int id, Request& r) {
   return true;
 }
 
+// The limit in all is kept by drive, which starts nothing once it is reached.
 bool RequestEngine::room_for(const SiteRecord& site) const {
-  return running_ < std::max(1, s_.web_in_flight) && site.running < std::max(1, s_.web_per_host);
+  return site.running < std::max(1, s_.web_per_host);
 }
 
 void RequestEngine::count(Request& r, bool on) {

@@ -469,6 +469,76 @@ TEST_F(Engine, AFase2PageWaitsOutTheHoldThenTriesOnceMore) {
   EXPECT_FALSE(engine.has(id));
 }
 
+// A hold covers the site whose answer asked for it, also when a redirect led there from another
+// site, and is never longer than five minutes, whoever asks.
+TEST_F(Engine, AHoldCoversTheSitesOfTheAnswerAndIsNeverLongerThanFiveMinutes) {
+  HttpServer from, to;
+  from.set_default(answer("302 Found", "", "Location: http://to.test/x.htm\r\n"));
+  to.set_default(answer("429 Too Many Requests", "", "Retry-After: 60\r\n"));
+  route("from.test", from);
+  route("to.test", to);
+  install();
+  step = seconds(1);
+  RequestEngine& engine = requests(s);
+  const int id = engine.add("http://from.test/go.htm", RequestFor::page);
+  bool both_held = false;
+  on_yield = [&] {
+    const auto now = clock;
+    both_held = both_held || (engine.free_at(*engine.site("http://from.test/")) > now &&
+                              engine.free_at(*engine.site("http://to.test/")) > now);
+  };
+  ASSERT_NE(engine.claim(id).transfer, nullptr);
+  EXPECT_TRUE(both_held);
+  EXPECT_EQ(count(targets(to), "/x.htm"), 2);  // the one more try after the hold
+  engine.drop(id);
+
+  engine.hold("http://long.test/", 100000);
+  EXPECT_LE(engine.free_at(*engine.site("http://long.test/")), clock + kLongestHold + step);
+  EXPECT_GE(engine.free_at(*engine.site("http://long.test/")), clock + kLongestHold - step);
+}
+
+// The try after a hold is the last: a site that then refuses the connection is not asked again.
+TEST_F(Engine, TheTryAfterAHoldIsTheLast) {
+  HttpServer busy;
+  busy.set_default(answer("503 Service Unavailable", "", "Retry-After: 5\r\n"));
+  route("busy.test", busy);
+  install();
+  RequestEngine& engine = requests(s);
+  const int id = engine.add("http://busy.test/row.htm", RequestFor::page);
+  on_yield = [&] {
+    if (!busy.requests().empty()) busy.refuse_connections();
+  };
+  EXPECT_EQ(engine.claim(id).transfer, nullptr);
+  EXPECT_EQ(count_status("Server busy: busy.test asks to wait 5 s"), 1);
+  EXPECT_EQ(count_status("Not connected: busy.test"), 1);
+  EXPECT_EQ(busy.requests().size(), 1u);
+}
+
+// A wait sleeps no longer than until the moment waited for: the transport is asked for what is
+// left, not for a whole slice.
+TEST_F(Engine, AWaitSleepsUntilTheMomentItWaitsForNotAWholeSlice) {
+  struct Recording : WebTransport {
+    std::unique_ptr<WebTransport> inner;
+    int longest = 0;
+    std::unique_ptr<WebTransfer> start(const WebRequest& r) override { return inner->start(r); }
+    void wait(int ms, std::vector<WebTransfer*>* moved) override {
+      longest = std::max(longest, ms);
+      inner->wait(ms, moved);
+    }
+  };
+  map.add(test::closed_rule());
+  auto recording = std::make_unique<Recording>();
+  recording->inner = make_curl_transport(map);
+  Recording& waits = *recording;
+  s.web = std::move(recording);
+  real_clock();
+  s.web_wait_slice_ms = 250;
+  RequestEngine& engine = requests(s);
+  EXPECT_TRUE(engine.wait_until(steady_clock::now() + milliseconds(30)));
+  EXPECT_GT(waits.longest, 0);
+  EXPECT_LE(waits.longest, 31);
+}
+
 // An engine that answers 429 with Retry-After: 120 is left for the next one at once: blocked in
 // its health, the next engine's results in the table, the search over in seconds.
 TEST_F(Engine, AnEngineAsking120SecondsIsLeftForTheNextAtOnce) {
