@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/numbers.h"
+#include "core/text.h"
 #include "net/web_fetch.h"
 #include "net/web_url.h"
 #include "run/open_commands.h"
@@ -10,34 +11,6 @@
 namespace wd::cli {
 
 namespace {
-
-// The length of the valid UTF-8 sequence at text[i], or 0 when the byte there starts none:
-// no overlong forms, no surrogates, nothing above U+10FFFF.
-size_t utf8_sequence(const std::string& text, size_t i) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char b0 = byte(i);
-  size_t len;
-  unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
-  if (b0 < 0x80) return 1;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + len > text.size()) return 0;
-  if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
-  for (size_t k = 2; k < len; ++k)
-    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-  return len;
-}
 
 std::string escaped_byte(unsigned char b) {
   char buf[8];
