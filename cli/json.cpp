@@ -65,8 +65,8 @@ std::string found_on_uri(const Session& s, const std::string& page) {
 }
 
 // The reason of a row in words when the check found it; null for a rule's refusal or none.
-std::string check_reason(Reason r, uint16_t status) {
-  return found_by_check(r) ? json_string(reason_text(r, status)) : std::string("null");
+std::string check_reason(const Session& s, Reason r, uint16_t status) {
+  return found_by_check(r) ? json_string(reason_text(s, r, status)) : std::string("null");
 }
 
 // The reason of a row as the machine output writes it: today's web says every reason, the
@@ -128,7 +128,7 @@ void add_broken(std::string& out, const Session& s) {
     out += i ? ",\n    " : "\n    ";
     out += "{\"url\": " + json_string(uri_of(s, b.url)) +
            ", \"found_on\": " + json_or_null(found_on_uri(s, found_on(s, b.found_on))) +
-           ", \"reason\": " + check_reason(b.reason, b.status) + "}";
+           ", \"reason\": " + check_reason(s, b.reason, b.status) + "}";
   }
   out += s.broken_links.empty() ? "],\n" : "\n  ],\n";
 }
@@ -257,8 +257,8 @@ std::string tables_csv(const Session& s) {
 std::string broken_lines(const Session& s) {
   std::string out;
   for (const Session::Broken& b : s.broken_links)
-    out +=
-        found_on(s, b.found_on) + " -> " + b.url + " (" + reason_text(b.reason, b.status) + ")\n";
+    out += found_on(s, b.found_on) + " -> " + b.url + " (" + reason_text(s, b.reason, b.status) +
+           ")\n";
   return out;
 }
 

@@ -35,7 +35,10 @@ enum class Reason : uint8_t {
   // Today's web: a Break cut its check short; nothing was found against it (no broken link).
   not_checked,
   // The check.
-  no_connection,       // no connection, or the request could not be sent
+  no_connection,  // no connection, or the request could not be sent
+  // Today's web: the site's certificate was refused; the transport's words are kept as a skip
+  // text is (their number in Session::web_reason_texts, plus one, in the status).
+  certificate,
   robots_unreachable,  // today's web: its site gave no answer for robots.txt, so no request
   error_page,          // an error word in the page's title or meta tags
   status,              // today's web: an answer without a 2xx status (the status is kept beside)
@@ -49,7 +52,7 @@ struct Entry {
   std::string text;
   bool checked = false;
   Reason reason = Reason::none;
-  uint16_t status = 0;    // the HTTP status of Reason::status; the text of Reason::skip_text
+  uint16_t status = 0;    // the HTTP status of Reason::status; the text of skip_text, certificate
   uint32_t found_on = 0;  // the page the link was first found on (Session::found_pages); 0: none
   bool operator==(const Entry&) const = default;
 };

@@ -258,6 +258,8 @@ std::string reason_text(Reason r, uint16_t status) {
       return "not checked (interrupted)";
     case Reason::no_connection:
       return "no connection";
+    case Reason::certificate:
+      return kCertificateNotTrusted;
     case Reason::robots_unreachable:
       return "no connection (robots.txt)";
     case Reason::error_page:
@@ -270,10 +272,15 @@ std::string reason_text(Reason r, uint16_t status) {
   return {};
 }
 
+std::string reason_text(const Session& s, Reason r, uint16_t status) {
+  const bool named = status >= 1 && status <= s.web_reason_texts.size();
+  if (named && (r == Reason::skip_text || r == Reason::certificate))
+    return reason_text(r, 0) + ": " + s.web_reason_texts[status - 1u];
+  return reason_text(r, status);
+}
+
 std::string reason_text(const Session& s, const Entry& e) {
-  if (e.reason == Reason::skip_text && e.status >= 1 && e.status <= s.web_reason_texts.size())
-    return "skip text: " + s.web_reason_texts[e.status - 1u];
-  return reason_text(e);
+  return reason_text(s, e.reason, e.status);
 }
 
 uint16_t reason_text_number(Session& s, const std::string& text) {

@@ -226,7 +226,7 @@ struct Session {
   // The page being scanned: the links admitted now were found on it (see ScanningPage).
   uint32_t scanning_page = 0;
   // What the last link check found against its link (none: nothing), and the HTTP status of
-  // Reason::status.
+  // Reason::status (the number of its words in web_reason_texts for Reason::certificate).
   Reason link_reason = Reason::none;
   uint16_t link_status = 0;
   // The links the check refused (and those whose page lacked the searched texts), each once, in
@@ -242,7 +242,8 @@ struct Session {
   // Links to other hosts already checked (Check links to other hosts), lower-cased, with what
   // the check found: each is checked once until Clear.
   std::unordered_map<std::string, std::pair<Reason, uint16_t>> external_checks;
-  // Today's web: the texts the reasons of rows name (the skip text that matched), a row keeping
+  // Today's web: the texts the reasons of rows name (the skip text that matched, the words of a
+  // refused certificate), a row keeping
   // its text's number here plus one in its status. It only grows, so that a number a row holds
   // stays good wherever the row goes.
   std::vector<std::string> web_reason_texts;
@@ -448,14 +449,19 @@ uint32_t found_page(Session& s, const std::string& address);
 // The address of the page a row was found on; empty when not known.
 const std::string& found_on(const Session& s, const Entry& e);
 const std::string& found_on(const Session& s, uint32_t page);
-// The reason in words: "no connection", "error page", "status 404", "text not found" for what
-// the check found; "other host", "local file", "not a web address", "skip text", "picture",
-// "host limit", "priority host limit", "duplicate", "robots.txt" for a rule; empty for none.
+// The reason in words: "no connection", "certificate not trusted", "error page", "status 404",
+// "text not found" for what the check found; "other host", "local file", "not a web address", "skip
+// text", "picture", "host limit", "priority host limit", "duplicate", "robots.txt" for a rule;
+// empty for none.
 std::string reason_text(Reason r, uint16_t status);
 inline std::string reason_text(const Entry& e) { return reason_text(e.reason, e.status); }
 // The same, naming the text a row's reason keeps in the session: "skip text: TEXT" for a skip
-// text that today's web noted (reason_text_number).
+// text that today's web noted (reason_text_number), "certificate not trusted: WORDS" for a
+// refused certificate and the transport's words.
+std::string reason_text(const Session& s, Reason r, uint16_t status);
 std::string reason_text(const Session& s, const Entry& e);
+// What a refused certificate's reason says before the transport's words.
+inline constexpr const char* kCertificateNotTrusted = "certificate not trusted";
 // The number (plus one) of text in web_reason_texts, stored there when new; 0 when the status
 // has no room for it.
 uint16_t reason_text_number(Session& s, const std::string& text);

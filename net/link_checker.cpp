@@ -138,11 +138,17 @@ void check_link(Session& s, const std::string& url) {
     id = engine.find(url, RequestFor::check);
     if (id < 0) id = engine.add(url, RequestFor::check);
     const Claimed c = engine.claim(id);
-    if (c.refused != Refused::none) {
+    if (c.failure == WebFailure::certificate) {
+      // Its site's certificate was refused (for the link, or for its site's robots.txt): the
+      // reason keeps the transport's words.
+      s.link_reason = Reason::certificate;
+      s.link_status = c.failure_text.empty() ? 0 : reason_text_number(s, c.failure_text);
+    } else if (c.refused != Refused::none) {
       // robots.txt asked first: its site does not let the link be requested, or gave no answer.
       s.link_reason = c.refused == Refused::robots ? Reason::robots : Reason::robots_unreachable;
       status(s, "Skipped (" + reason_text(s.link_reason, 0) + "): " + url);
-    } else if (c.attempted) {
+    }
+    if (c.attempted && c.refused == Refused::none) {
       s.sourceview2.clear();
       s.show(Part::page_buffers);
     }

@@ -226,6 +226,8 @@ bool RequestEngine::refuse_by_robots(int id, Request& r) {
       break;
     case RobotsState::unreachable:
       r.refused = Refused::robots_unreachable;
+      r.failure = site.robots_failure;
+      r.failure_text = site.robots_failure_text;
       // Its links are not requested: the check of the site is not whole.
       count_limit(s_, kLimitRobots, site_host(site.key), 0);
       break;
@@ -365,9 +367,13 @@ void RequestEngine::judge(int id, Request& r) {
       pauses_.emplace(s_.steady_now() + v.after, id);
       return;
     case Next::failed:
+      r.failure = t.failure();
+      r.failure_text = t.failure_text();
       // The page the user opened says why it could not be read.
       if (r.why == RequestFor::start && !t.failure_text().empty())
-        s_.page_failure = t.failure_text();
+        s_.page_failure = t.failure() == WebFailure::certificate
+                              ? std::string(kCertificateNotTrusted) + ": " + t.failure_text()
+                              : t.failure_text();
       if (v.connection_failed && site.failed_connections >= kWebHostFailures)
         status(s_, "Not tried again: " + site_host(site.key) + " did not answer twice in this run");
       if (t.failure() == WebFailure::certificate)
@@ -399,6 +405,8 @@ void RequestEngine::learn_robots(int id, Request& r) {
   SiteRecord& site = *r.site;
   WebTransfer* t = r.t.get();
   site.rules = {};
+  site.robots_failure = r.failure;
+  site.robots_failure_text = r.failure_text;
   if (s_.break_requested && (!t || !t->done())) {
     site.robots = RobotsState::unread;  // after a Break the run ends: nothing more is asked
   } else if (!t || t->status() >= 500 || t->status() == 0) {
@@ -531,6 +539,8 @@ Claimed RequestEngine::claim(int id) {
     if (r.state == State::running && r.t && r.t->head_done()) judge(id, r);
     out.attempted = r.attempted;
     out.refused = r.refused;
+    out.failure = r.failure;
+    out.failure_text = r.failure_text;
     if (r.state == State::over) {
       r.claimed = true;
       out.transfer = r.t.get();

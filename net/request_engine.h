@@ -90,6 +90,9 @@ struct SiteRecord {
   std::string key;  // "scheme://host:port", the host in small letters
   RobotsState robots = RobotsState::unread;
   RobotsRules rules;
+  // unreachable: why its robots.txt gave no answer (a refused certificate refuses every request).
+  WebFailure robots_failure = WebFailure::none;
+  std::string robots_failure_text;
   std::chrono::milliseconds crawl_delay{0};  // from its robots.txt, at most kLongestHold
   SteadyTime last_request{};                 // the start of the last request to it
   bool requested = false;
@@ -115,6 +118,9 @@ struct Claimed {
   WebTransfer* transfer = nullptr;  // the head of its final answer in; null: no answer
   bool attempted = false;           // some attempt was made (or robots.txt refused it)
   Refused refused = Refused::none;
+  // Without an answer: why the last attempt ended (the transport's failure and its words).
+  WebFailure failure = WebFailure::none;
+  std::string failure_text;
 };
 
 class RequestEngine {
@@ -192,6 +198,8 @@ class RequestEngine {
     bool counted = false;  // counted among the running transfers
     bool held = false;     // the site was held once for it: the next attempt is the last
     Refused refused = Refused::none;
+    WebFailure failure = WebFailure::none;  // the failed attempt's, kept past its transfer
+    std::string failure_text;
     std::string robots_text;  // a robots.txt request: its body read so far
     bool claimed = false;     // its answer was handed out: its body is no longer read ahead
     std::string ahead;        // body bytes taken in before its turn, handed out first

@@ -27,8 +27,14 @@ void start_page_unread(Session& s, const std::string& address) {
   const uint32_t before = s.scanning_page;
   s.scanning_page = found_page(s, kStartPage);
   const bool answered = s.page_status >= 400;
-  note_broken(s, address, answered ? Reason::status : Reason::no_connection,
-              answered ? static_cast<uint16_t>(std::min(s.page_status, 65535)) : 0);
+  // A refused certificate keeps the transport's words, as a checked link's reason does.
+  const std::string certificate = std::string(kCertificateNotTrusted) + ": ";
+  if (!answered && s.page_failure.starts_with(certificate))
+    note_broken(s, address, Reason::certificate,
+                reason_text_number(s, s.page_failure.substr(certificate.size())));
+  else
+    note_broken(s, address, answered ? Reason::status : Reason::no_connection,
+                answered ? static_cast<uint16_t>(std::min(s.page_status, 65535)) : 0);
   s.scanning_page = before;
 }
 
