@@ -238,6 +238,8 @@ void write_site(const Nginx& web) {
     web.write(name, "<html><body>no links</body></html>\n");
   }
   web.write("limit/index.html", limit);
+  web.write("back/index.html", "<a href=\"a.htm\">a</a>\n");
+  web.write("back/a.htm", "<a href=\"/back/\">back to the start</a>\n");
   web.write("limit-start/index.html", "<a href=\"/limit/\">the limit's page</a>\n");
   web.write("interrupt/index.html",
             "<a href=\"gone-before.htm\">1</a>\n<a href=\"/slow/page.htm\">2</a>\n"
@@ -526,6 +528,24 @@ TEST_F(SiteTruthCheck, DISABLED_AResourceIsCheckedAndNeverFollowed) {
                   ",200,false,1,\r\n"))
       << run.csv;
   EXPECT_EQ(requests_for(log_, "/img/small.png"), 1) << log_;
+}
+
+// A page that links back to the start page: the start page was read at the start, and the link
+// to it is the same address, not asked again.
+//
+// Disabled: run/open_commands.cpp:53 (open_web_address) reads the start page but keeps no verdict
+// for its address and no row, so the check of the link back asks nginx for it a second time and
+// fase 2 reads it again (its links are seen twice, pages_count counts it twice); the 40,000-page
+// benchmark (bench/site_check_40k.cpp) meets the same: 39,999 pages asked once, the start page
+// twice.
+TEST_F(SiteTruth, DISABLED_AStartPageLinkedBackIsAskedOnce) {
+  const size_t before = web_->access_log().size();
+  auto run = check({"--maxhost", "0", "--maxhost-prio", "0"}, kSite + "/back/");
+  const std::string log = web_->access_log().substr(before);
+  EXPECT_EQ(run->result.exit_code, 0) << run->result.err;
+  EXPECT_EQ(requests_for(log, "/back/"), 1) << log;
+  EXPECT_EQ(requests_for(log, "/back/a.htm"), 1) << log;
+  EXPECT_TRUE(has(run->json, "\n  \"pages_count\": 2,\n")) << run->json;
 }
 
 // The same dead links without the new store's skip texts: checked, and broken for their status.
