@@ -201,6 +201,7 @@ int main(int, char** argv) {
   std::printf(
       "  nginx: pages asked once %d, never %d, more than once %d; robots.txt %d; other %d\n", once,
       never, more, robots, others);
+  if (more) std::printf("  asked more than once:%s\n", twice.c_str());
 
   bool ok = true;
   auto check = [&](bool fact, const char* what) {
