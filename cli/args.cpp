@@ -17,8 +17,10 @@ namespace {
 // - The compare length and the delay are longs of 0 or more; an empty delay box is no delay.
 // - The proxy port is a port; an empty box is port 80.
 // - The limits of requests in flight are read_flight_limit's.
+// - The seconds between two progress lines: 0 is none.
 constexpr int64_t kInteger = INT16_MAX;
 constexpr int64_t kLong = INT32_MAX;
+constexpr int64_t kProgressMost = 86400;  // a day between two progress lines
 struct NamedRange {
   const char* option;
   NumberRange range;
@@ -32,6 +34,7 @@ constexpr NamedRange kRanges[] = {
     {"--delay", {0, kLong, kLong, true}},
     {"--per-host", {1, kMostInFlight, kMostInFlight}},
     {"--in-flight", {1, kMostInFlight, kMostInFlight}},
+    {"--progress", {0, kProgressMost, kProgressMost}},
 };
 
 // Digits only, at most 18 of them (so that the value fits before it is compared).
@@ -86,35 +89,64 @@ ParseResult parse_arguments(const std::vector<std::string>& argv) {
     return r;
   };
 
-  // Options, up to the command word.
-  for (; i < argv.size(); ++i) {
+  // The option at argv[i] and its text (i moves past them): the problem in one line, or an
+  // empty text.
+  auto read_option = [&]() -> std::string {
     const std::string& word = argv[i];
-    if (word.empty() || word[0] != '-') break;
     const OptionRow* row = find_option(word);
-    if (!row) return fail("unknown option " + word);
+    if (!row) return "unknown option " + word;
     std::string text;
     if (row->text) {
-      if (i + 1 >= argv.size()) return fail("option " + word + " needs an argument");
+      if (i + 1 >= argv.size()) return "option " + word + " needs an argument";
       text = argv[++i];
     }
     // A number out of every mode's range; the mode's own range is known after start-up.
     if (std::string problem = number_problem(row->name, text, true); !problem.empty())
-      return fail(std::move(problem));
+      return problem;
     if (row->choose) {
       std::string problem = row->choose(a, row->name, text);
-      if (!problem.empty()) return fail(std::move(problem));
+      if (!problem.empty()) return problem;
     }
+    if (a.command == Command::none && row->set) a.settings.push_back({row->name, std::move(text)});
+    return {};
+  };
+
+  // Options, up to the command word.
+  for (; i < argv.size(); ++i) {
+    const std::string& word = argv[i];
+    if (word.empty() || word[0] != '-') break;
+    if (std::string problem = read_option(); !problem.empty()) return fail(std::move(problem));
     // --help, --version and --man read nothing after them.
     if (a.command != Command::none) return r;
-    if (row->set) a.settings.push_back({row->name, std::move(text)});
   }
 
   if (i >= argv.size()) return fail("no command given (search, multi, open, read or save)");
   const std::string name = argv[i];
+  Command command = Command::none;
   for (const CommandRow& c : command_rows())
-    if (name == c.word) a.command = c.command;
-  if (a.command == Command::none) return fail("unknown command " + name);
-  a.texts.assign(argv.begin() + static_cast<long>(i) + 1, argv.end());
+    if (name == c.word) command = c.command;
+  if (command == Command::none) return fail("unknown command " + name);
+
+  if (command == Command::check) {
+    // Its addresses, and options among them that apply as if given before the command.
+    for (++i; i < argv.size(); ++i) {
+      const std::string& word = argv[i];
+      if (word.empty() || word[0] != '-') {
+        a.texts.push_back(word);
+        continue;
+      }
+      if (std::string problem = read_option(); !problem.empty()) return fail(std::move(problem));
+      if (a.command != Command::none)
+        return fail("option " + word + " goes before the command, not after it");
+    }
+    // A site check writes no report, now or every five minutes, and answers with its status.
+    a.no_export = true;
+    a.no_auto_export = true;
+    a.fail_on_broken = true;
+  } else {
+    a.texts.assign(argv.begin() + static_cast<long>(i) + 1, argv.end());
+  }
+  a.command = command;
 
   switch (a.command) {
     case Command::search:
@@ -127,6 +159,9 @@ ParseResult parse_arguments(const std::vector<std::string>& argv) {
       if (a.texts.empty()) return fail("command multi needs at least one text");
       if (a.texts.size() > static_cast<size_t>(kMaxMultiTexts))
         return fail("command multi takes at most ten texts");
+      break;
+    case Command::check:
+      if (a.texts.empty()) return fail("command check needs at least one address");
       break;
     case Command::save:
       if (!a.texts.empty()) return fail("command save takes no argument");

@@ -11,8 +11,9 @@ namespace wd::cli {
 inline constexpr int kMaxMultiTexts = 10;
 inline constexpr int kMaxTextSearchTerms = 5;
 inline constexpr int kLastEngineSlot = 10;
+inline constexpr int kDefaultProgressSeconds = 10;
 
-enum class Command { none, search, multi, open, read, save, help, version, man };
+enum class Command { none, search, multi, open, check, read, save, help, version, man };
 
 // One option that sets a control of the window; applied to the session in the order given.
 struct Setting {
@@ -33,6 +34,9 @@ struct Arguments {
   bool no_export = false;
   bool quiet = false;
   bool no_auto_export = false;
+  // --progress: the seconds between two progress lines off a terminal, 0 for none; -1 when not
+  // given (check shows its progress every kDefaultProgressSeconds, other commands none).
+  int progress_seconds = -1;
   // Whether the automatic export stays on after the options (it writes into output/ too).
   bool auto_export() const { return !no_auto_export; }
 };

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -16,7 +18,10 @@
 #include "cli/output.h"
 #include "core/session.h"
 #include "core/small_handlers.h"
+#include "core/text.h"
 #include "engines/engine_health.h"
+#include "net/address.h"
+#include "net/request_engine.h"
 #include "platform/qt_settings_store.h"
 #include "platform/services.h"
 #include "report/report.h"
@@ -66,8 +71,51 @@ bool write_document(const std::string& path, const std::string& doc) {
   return ok;
 }
 
+// What check counts over its sites: each open begins a run that forgets the verdicts of the
+// one before, so they are added up here before the next one begins.
+struct CheckTally {
+  int64_t checked = 0;              // links checked in the runs before
+  int64_t redirected = 0;           // of them, those whose answer came from another address
+  std::vector<std::string> unread;  // the addresses whose start page could not be read
+  bool run_counted = false;         // the verdicts the session holds are added in already
+
+  // The run's verdicts added in.
+  void fold(const Session& s) {
+    run_counted = true;
+    checked += static_cast<int64_t>(s.web_verdicts.size());
+    for (const auto& [url, verdict] : s.web_verdicts) {
+      auto final_url = s.web_final.find(url);
+      if (final_url != s.web_final.end() && !final_url->second.empty() && final_url->second != url)
+        ++redirected;
+    }
+  }
+};
+
+ProgressFigures progress_figures(const Session& s, const CheckTally& tally) {
+  ProgressFigures f;
+  f.pages = s.pages_count;
+  f.checked = tally.checked + (tally.run_counted ? 0 : static_cast<int64_t>(s.web_verdicts.size()));
+  f.broken = static_cast<int64_t>(s.broken_links.size());
+  f.in_flight = s.web_requests ? s.web_requests->running() : 0;
+  return f;
+}
+
+// check: open of each address in turn, until a Ctrl-C.
+void check_sites(Session& s, const Arguments& a, Terminal& term, CheckTally& tally) {
+  for (const std::string& address : a.texts) {
+    if (interrupts_received() > 0) break;
+    tally.run_counted = false;
+    open_web_address(s, address);
+    if (!s.start_failure.empty()) {
+      tally.unread.push_back(address);
+      term.error(std::string(kProgram) + ": cannot read " + address + ": " + s.start_failure);
+    }
+    tally.fold(s);
+  }
+}
+
 // The command; kExitUnusable (its message shown) when a save could not be made durable.
-int run_command(Session& s, const Arguments& a, Terminal& term) {
+int run_command(Session& s, const Arguments& a, Terminal& term, CheckTally& tally) {
   switch (a.command) {
     case Command::search:
       search_display_changed(s, a.texts[0]);
@@ -79,6 +127,9 @@ int run_command(Session& s, const Arguments& a, Terminal& term) {
       break;
     case Command::open:
       open_web_address(s, a.texts[0]);
+      break;
+    case Command::check:
+      check_sites(s, a, term, tally);
       break;
     case Command::read: {
       // The file list shows FILE's folder; FILE is double-clicked in it.
@@ -128,6 +179,59 @@ std::string incomplete_line(const Session& s) {
   if (s.run_limits.size() > shown)
     line += "; " + std::to_string(s.run_limits.size() - shown) + " more";
   return line;
+}
+
+// The links no check was asked for: a rule kept them out (a skip text, robots.txt, not a web
+// address) or a Break came first; one per row of either table.
+int64_t not_checked_count(const Session& s) {
+  int64_t n = 0;
+  for (const ListBox* box : {&s.listbox_links, &s.listbox_skipped})
+    for (const Entry& e : box->entries)
+      if (e.reason == Reason::skip_text || e.reason == Reason::robots ||
+          e.reason == Reason::not_web || e.reason == Reason::not_checked)
+        ++n;
+  return n;
+}
+
+std::string seconds_text(std::chrono::milliseconds elapsed) {
+  const int64_t tenths = std::max<int64_t>(elapsed.count(), 0) / 100;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+std::string host_of(const std::string& url) {
+  std::string protocol, host, pad;
+  splits_url(url, protocol, host, pad);
+  return lcase(host);
+}
+
+// check's answer: the summary line, then each broken link with the pages that link it, those
+// of the checked sites first, then those of other hosts.
+std::string check_report(const Session& s, const Arguments& a, const CheckTally& tally,
+                         std::chrono::milliseconds elapsed) {
+  std::string out = "checked " + std::to_string(tally.checked) + " links on " +
+                    std::to_string(s.pages_count) + " pages in " + seconds_text(elapsed) +
+                    " s: " + std::to_string(s.broken_links.size()) + " broken, " +
+                    std::to_string(tally.redirected) + " redirected, " +
+                    std::to_string(not_checked_count(s)) +
+                    " not checked (skip text, robots.txt, not a web address, interrupted)";
+  std::vector<std::string> sites;
+  for (const std::string& address : a.texts) sites.push_back(host_of(address));
+  const auto internal = [&](const Session::Broken& b) {
+    return std::find(sites.begin(), sites.end(), host_of(b.url)) != sites.end();
+  };
+  for (const bool inside : {true, false}) {
+    for (const Session::Broken& b : s.broken_links) {
+      if (internal(b) != inside) continue;
+      // The skipped table counts the times its address was seen: once a page that links it.
+      auto seen = s.web_seen.find(b.url);
+      const int64_t pages = seen != s.web_seen.end() ? std::max<int64_t>(seen->second.count, 1) : 1;
+      const std::string& first = found_on(s, b.found_on);
+      out += "\nbroken: " + b.url + " (" + reason_text(s, b.reason, b.status) + "), " +
+             std::to_string(pages) + (pages == 1 ? " page" : " pages") + ", first " +
+             (first.empty() ? std::string("(not known)") : first);
+    }
+  }
+  return out;
 }
 
 bool no_engine_answered(const Session& s, const Arguments& a) {
@@ -181,14 +285,26 @@ int run_cli(const std::vector<std::string>& argv) {
   ::signal(SIGPIPE, SIG_IGN);  // a peer that closes early is a failed read, not the end
   install_interrupt_handler();
 
+  const bool checking = a.command == Command::check;
   Terminal term(a.quiet, ::isatty(STDERR_FILENO) == 1);
   CliDisplay display(s, log, term);
-  CliLauncher launcher(log, term);
+  // check tells the launcher's commands in the log only.
+  CliLauncher launcher(log, term, checking);
   CliYield yield(s, term);
+  CheckTally tally;
+  const int progress_seconds =
+      a.progress_seconds >= 0 ? a.progress_seconds : (checking ? kDefaultProgressSeconds : 0);
+  Progress progress(term, std::chrono::seconds(progress_seconds), a.quiet);
   s.settings = &store;
   s.display = &display;
   s.launcher = &launcher;
-  s.yield = yield.fn();
+  if (progress.on())
+    s.yield = [&] {
+      yield();
+      progress.tick(progress_figures(s, tally));
+    };
+  else
+    s.yield = yield.fn();
   services.attach(s);
   // The sockets hold references to the map and the session; they go first.
   const auto let_go = [&] {
@@ -203,6 +319,7 @@ int run_cli(const std::vector<std::string>& argv) {
     let_go();
     return fail(kExitUnusable, "cannot write the settings store " + store.path());
   }
+  if (checking) apply_check_defaults(s);
   for (const Setting& setting : a.settings) apply_setting(s, setting);
   // The numbers given are checked against the mode the run uses, before anything reads them or
   // save keeps them.
@@ -211,7 +328,7 @@ int run_cli(const std::vector<std::string>& argv) {
     return fail(kExitUsage, problem);
   }
   yield.command_running(true);
-  int code = run_command(s, a, term);
+  int code = run_command(s, a, term, tally);
   yield.command_running(false);
   // A Ctrl-C broke the command: its outputs still follow, and today's web ends with 130.
   const bool interrupted = interrupts_received() > 0;
@@ -229,13 +346,17 @@ int run_cli(const std::vector<std::string>& argv) {
   if (!a.csv_path.empty() && !write_document(a.csv_path, tables_csv(s)))
     code = fail(kExitUnusable, "cannot write the CSV file " + a.csv_path);
   if (s.web_mode && !s.run_limits.empty()) term.error(incomplete_line(s));
-  term.line(summary(s, report));
+  if (!checking) term.line(summary(s, report));
   if (no_engine_answered(s, a)) term.line(kNoEngineAnswered);
   // With the today's-web rows, how each engine fared: a changed page or a refusal is told.
   if (s.engine_table == EngineTable::web)
     for (const std::string& line : engine_health_lines(s)) term.line(line);
   // The site check's answer: shown also with --quiet, after the summary.
-  if (a.fail_on_broken && !s.broken_links.empty()) {
+  if (checking) {
+    term.error(check_report(s, a, tally, progress.elapsed()));
+    if (!s.broken_links.empty() && code == kExitOk) code = kExitBroken;
+    if (!tally.unread.empty() && code != kExitUnusable) code = kExitUnread;
+  } else if (a.fail_on_broken && !s.broken_links.empty()) {
     std::string lines = broken_lines(s);
     lines.pop_back();  // the last line's end: the terminal ends it
     term.error(lines);

@@ -93,6 +93,23 @@ void set_engine(Session& s, const std::string& slot_text, bool on) {
   if (slot < s.List3.count() && s.List3.checked(slot) != on) toggle_engine(s, slot);
 }
 
+// A text of the priority or skip list active for this run: its entry checked, or a new entry
+// at the end as the window's list adds it; Save options keeps the list as it stands.
+void activate_text(ListBox& list, const std::string& text) {
+  for (Entry& e : list.entries)
+    if (e.text == text) {
+      e.checked = true;
+      return;
+    }
+  list.entries.push_back({text, true});
+}
+
+// A priority or skip text that is empty would match every address.
+std::string check_list_text(Arguments&, std::string_view name, const std::string& text) {
+  if (text.empty()) return "option " + std::string(name) + " needs a text that is not empty";
+  return {};
+}
+
 using Choose = std::string (*)(Arguments&, std::string_view, const std::string&);
 
 template <Command command>
@@ -259,6 +276,18 @@ const std::vector<OptionRow>& option_rows() {
       {.name = "--no-soft-404",
        .help = "today's web judges a checked page by its answer alone (the default)",
        .set = [](Session& s, const std::string&) { s.web_soft404 = false; }},
+      {.name = "--skip",
+       .text = "TEXT",
+       .help = "an active skip text for this run (repeatable): an address holding it is\n"
+               "skipped; save keeps it in the skip list",
+       .choose = check_list_text,
+       .set = [](Session& s, const std::string& t) { activate_text(s.List2, t); }},
+      {.name = "--prio",
+       .text = "TEXT",
+       .help = "an active priority text for this run (repeatable): an address holding it\n"
+               "is a priority link; save keeps it in the priority list",
+       .choose = check_list_text,
+       .set = [](Session& s, const std::string& t) { activate_text(s.List1, t); }},
       {.name = "--delay",
        .text = "MS",
        .help =
@@ -325,6 +354,18 @@ const std::vector<OptionRow>& option_rows() {
              a.fail_on_broken = true;
              return std::string();
            }},
+      {.name = "--progress",
+       .text = "SECONDS",
+       .help = with_range("--progress",
+                          "a progress line (pages, links checked, broken, in flight,\n"
+                          "pages per second, elapsed): rewritten in place on a terminal,\n"
+                          "else one every SECONDS on standard error; check's default 10",
+                          ", 0 none"),
+       .choose =
+           [](Arguments& a, std::string_view, const std::string& t) {
+             a.progress_seconds = std::stoi(t);
+             return std::string();
+           }},
       {.name = "--log",
        .text = "FILE",
        .help = "write every status line and launcher command to FILE",
@@ -368,6 +409,8 @@ const std::vector<CommandRow>& command_rows() {
       {"multi", Command::multi, "TEXT...", "up to ten texts in the multi-search boxes, then Multi"},
       {"open", Command::open, "ADDRESS",
        "the Open dialog: ADDRESS typed into the address box (exit 4: unreadable)"},
+      {"check", Command::check, "ADDRESS...",
+       "every link of each site checked, nothing stored (exit 3: broken, 4: unreadable)"},
       {"read", Command::read, "FILE", "the Open dialog: FILE double-clicked in its folder"},
       {"save", Command::save, "", "start-up, apply the options, Save options"},
   };
@@ -482,18 +525,20 @@ std::string manual_page() {
          roff("Comma-separated HOST:ADDR:PORT rules, read after those of the command line.") +
          "\n.TP\n.B XDG_CONFIG_HOME\n" +
          roff("The settings store is wd/wd.conf under it (default: ~/.config).") + "\n";
-  out += ".SH EXIT STATUS\n" +
-         roff(std::to_string(kExitOk) + " when the command ran; " + std::to_string(kExitUsage) +
-              " for a usage error; " + std::to_string(kExitUnusable) +
-              " when the settings store, output/, the log, the JSON or the CSV file cannot be "
-              "used; " +
-              std::to_string(kExitBroken) +
-              " with --fail-on-broken when the command ran and the check refused a link; " +
-              std::to_string(kExitUnread) +
-              " when the page of open could not be read and nothing else was; " +
-              std::to_string(kInterruptedExit) +
-              " after a second Ctrl-C, and with --web after the first (its outputs written).") +
-         "\n";
+  out +=
+      ".SH EXIT STATUS\n" +
+      roff(std::to_string(kExitOk) + " when the command ran; " + std::to_string(kExitUsage) +
+           " for a usage error; " + std::to_string(kExitUnusable) +
+           " when the settings store, output/, the log, the JSON or the CSV file cannot be "
+           "used; " +
+           std::to_string(kExitBroken) +
+           " with --fail-on-broken or check when the command ran and the check refused a link; " +
+           std::to_string(kExitUnread) +
+           " when the page of open could not be read and nothing else was, or a start page "
+           "of check could not be read; " +
+           std::to_string(kInterruptedExit) +
+           " after a second Ctrl-C, and with --web after the first (its outputs written).") +
+      "\n";
   return out;
 }
 

@@ -3,6 +3,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "cli/cli.h"
 
 namespace wd::cli {
@@ -98,7 +100,19 @@ void LogFile::line(const std::string& text) {
 }
 
 void Terminal::status(const std::string& text) {
-  if (quiet_ || !tty_) return;
+  if (quiet_ || !tty_ || progress_shown_) return;
+  pending_ = text;
+  has_pending_ = true;
+  tick();
+}
+
+void Terminal::progress(const std::string& text) {
+  if (quiet_) return;
+  if (!tty_) {
+    line(text);
+    return;
+  }
+  progress_shown_ = true;
   pending_ = text;
   has_pending_ = true;
   tick();
@@ -145,7 +159,37 @@ void CliDisplay::changed(Part part, bool) {
 
 void CliLauncher::run(const std::string& command) {
   log_.line(command);
-  term_.line(command);
+  if (!log_only_) term_.line(command);
+}
+
+std::string progress_line(const ProgressFigures& f, std::chrono::milliseconds elapsed) {
+  const int64_t ms = std::max<int64_t>(elapsed.count(), 0);
+  // Pages per second to one decimal, from whole numbers.
+  const int64_t tenths = ms > 0 ? f.pages * 10000 / ms : 0;
+  return std::to_string(f.pages) + " pages, " + std::to_string(f.checked) + " links checked, " +
+         std::to_string(f.broken) + " broken, " + std::to_string(f.in_flight) + " in flight, " +
+         std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " pages/s, " +
+         std::to_string(ms / 1000) + " s elapsed";
+}
+
+Progress::Progress(Terminal& term, std::chrono::seconds interval, bool quiet)
+    : term_(term),
+      interval_(term.is_tty() ? kTerminalInterval : interval),
+      on_(!quiet && interval.count() > 0),
+      start_(std::chrono::steady_clock::now()),
+      last_(start_) {}
+
+void Progress::tick(const ProgressFigures& f) {
+  if (!on_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_ < interval_) return;
+  last_ = now;
+  term_.progress(progress_line(f, elapsed()));
+}
+
+std::chrono::milliseconds Progress::elapsed() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start_);
 }
 
 }  // namespace wd::cli
