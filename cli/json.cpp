@@ -12,6 +12,12 @@ namespace wd::cli {
 
 namespace {
 
+// Today's web: fase 2 followed the row (its mark), unless it was taken marked so that it is
+// never fetched (a resource, a download).
+bool followed(const Session& s, const std::string& text) {
+  return !is_unscanned(text) && !s.web_never_followed.count(web_status_key(text));
+}
+
 std::string escaped_byte(unsigned char b) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "\\u%04X", b);
@@ -88,7 +94,7 @@ void add_table(std::string& out, const char* key, Table which, const Session& s)
     // Today's web writes the address as a URI without the followed mark, and says beside it
     // whether fase 2 followed the row.
     if (s.web_mode)
-      out += std::string(", \"followed\": ") + (is_unscanned(e.text) ? "false" : "true");
+      out += std::string(", \"followed\": ") + (followed(s, e.text) ? "true" : "false");
     out += std::string(", \"priority\": ") + (e.checked ? "true" : "false");
     // With today's web each link also says the last HTTP status seen for it (null: none).
     if (s.web_mode) {
@@ -243,7 +249,7 @@ std::string tables_csv(const Session& s) {
       if (s.web_mode) {
         const int status = web_row_status(s, e);
         out += "," + (status ? std::to_string(status) : std::string()) + "," +
-               (is_unscanned(e.text) ? "false" : "true") + "," +
+               (followed(s, e.text) ? "true" : "false") + "," +
                std::to_string(seen_count(s, which, e)) + "," + csv_field(web_row_final(s, e));
       }
       out += "\r\n";
@@ -257,8 +263,8 @@ std::string tables_csv(const Session& s) {
 std::string broken_lines(const Session& s) {
   std::string out;
   for (const Session::Broken& b : s.broken_links)
-    out += found_on(s, b.found_on) + " -> " + b.url + " (" + reason_text(s, b.reason, b.status) +
-           ")\n";
+    out += found_on(s, b.found_on) + " -> " + (s.web_mode ? web_status_key(b.url) : b.url) + " (" +
+           reason_text(s, b.reason, b.status) + ")\n";
   return out;
 }
 

@@ -29,7 +29,7 @@ void count_limit(Session& s, const char* cause, const std::string& host, int64_t
              at == s.run_limits_index.end() ? 1 : s.run_limits[at->second].seen + 1);
 }
 
-void note_host_limit(Session& s, const std::string& host, int64_t limit) {
+void note_host_limit(Session& s, const std::string& host, int64_t limit, const char* cause) {
   if (!s.web_mode) return;
   int64_t seen = 0;
   auto at = s.host_index.find(lcase(host));
@@ -38,7 +38,7 @@ void note_host_limit(Session& s, const std::string& host, int64_t limit) {
     const std::string& hits = s.host_hits[static_cast<size_t>(at->second)];
     std::from_chars(hits.data(), hits.data() + hits.size(), seen);
   }
-  note_limit(s, kLimitHost, host, limit, seen);
+  note_limit(s, cause, host, limit, seen);
 }
 
 void forget_limits(Session& s) {

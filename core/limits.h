@@ -12,6 +12,7 @@ namespace wd {
 
 // The causes, as the JSON names them.
 inline constexpr const char* kLimitHost = "host limit";
+inline constexpr const char* kLimitHostPrio = "priority host limit";
 inline constexpr const char* kLimitPage = "page over 16 MB";
 inline constexpr const char* kLimitPageBuffer = "page buffer full";
 inline constexpr const char* kLimitTagTable = "tag table full";
@@ -26,7 +27,8 @@ void note_limit(Session& s, const char* cause, const std::string& host, int64_t 
 // The same, seen counting the times it was met: one more now.
 void count_limit(Session& s, const char* cause, const std::string& host, int64_t limit);
 // The host limit refused a link of host: its entry, seen the links the host table counted for it.
-void note_host_limit(Session& s, const std::string& host, int64_t limit);
+void note_host_limit(Session& s, const std::string& host, int64_t limit,
+                     const char* cause = kLimitHost);
 // Forgets every limit (Clear, a new command).
 void forget_limits(Session& s);
 

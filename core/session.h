@@ -381,6 +381,9 @@ struct Session {
     bool priority = false;  // the text search found its terms
   };
   std::unordered_map<std::string, CheckVerdict> web_verdicts;
+  // Addresses taken marked so that fase 2 never fetches them (a resource, a download): they are
+  // not followed, whatever their mark says (without their mark).
+  std::unordered_set<std::string> web_never_followed;
   std::list<KeptPage> web_kept;  // the oldest first
   std::unordered_map<std::string, std::list<KeptPage>::iterator> web_kept_index;  // by url
   size_t web_kept_bytes = 0;

@@ -206,7 +206,14 @@ void check_parse(const std::string& text) {
   const auto curl = curl_read(plain);
   if (!curl) return;
   expect_equal("scheme as libcurl reads it", url->scheme(), wd::lcase(curl->scheme));
-  expect_equal("host as libcurl reads it", url->host(), wd::lcase(curl->host));
+  // A host written with escapes is read by libcurl as its bytes at once; the type reads that
+  // host again, as a browser does (digits are then an IPv4 address): libcurl agrees on a second
+  // reading.
+  std::string host = wd::lcase(curl->host);
+  if (host != url->host())
+    if (const auto twice = curl_read(wd::lcase(curl->scheme) + "://" + curl->host + "/"))
+      host = wd::lcase(twice->host);
+  expect_equal("host as libcurl reads it", url->host(), host);
   expect_equal("port as libcurl reads it", std::to_string(url->port()), curl->port);
   if (plain.find(' ') == std::string::npos) {
     const std::string ours = url->path_query();

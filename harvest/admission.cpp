@@ -18,6 +18,7 @@
 #include "net/link_checker.h"
 #include "net/request_engine.h"
 #include "net/web_address.h"
+#include "net/web_fetch.h"
 
 namespace wd {
 
@@ -257,6 +258,7 @@ void admit_address(Session& s, std::string address, LinkKind kind) {
     // Taken whatever skip texts and host limit say, but marked, so fase 2 never fetches it.
     admit = true;
     address = marked(address);
+    if (s.web_mode) s.web_never_followed.insert(web_status_key(address));
   } else {
     picture = !skip && (tail == ".gif" || tail == ".jpg");
     if (picture) skip = true;
@@ -271,10 +273,11 @@ void admit_address(Session& s, std::string address, LinkKind kind) {
     }
     admit = word_found || (!skip && !limited);
     if (!admit) reason = !skip ? Reason::host_limit : picture ? Reason::picture : Reason::skip_text;
-    if (reason == Reason::host_limit) note_host_limit(s, host, limit);
     // Today's web says which limit it was, and which skip text.
     if (s.web_mode && reason == Reason::host_limit && s.priority_mode && !numeric)
       reason = Reason::host_limit_prio;
+    if (reason == Reason::host_limit) note_host_limit(s, host, limit);
+    if (reason == Reason::host_limit_prio) note_host_limit(s, host, limit, kLimitHostPrio);
     if (s.web_mode && reason == Reason::skip_text) status = reason_text_number(s, skip_text->text);
   }
 
@@ -283,7 +286,10 @@ void admit_address(Session& s, std::string address, LinkKind kind) {
     admit = false;
     reason = Reason::duplicate;
   }
-  if (admit && taken_marked(s, kind, address)) address = marked(address);
+  if (admit && taken_marked(s, kind, address)) {
+    address = marked(address);
+    s.web_never_followed.insert(web_status_key(address));
+  }
 
   // Today's web keeps to robots.txt where a request is made: the check asks it first, and
   // fase 2 when it comes to follow the row. Which links a page has is no request.

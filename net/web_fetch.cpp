@@ -45,6 +45,7 @@ void web_run_begins(Session& s) {
   s.web_kept.clear();
   s.web_kept_index.clear();
   s.web_verdicts.clear();
+  s.web_never_followed.clear();
   s.web_kept_bytes = 0;
   requests_run_begins(s);
 }
@@ -133,7 +134,33 @@ void page_read(Session& s) {
 
 // Waits for request id's answer and reads it into the page buffer as the page of url; the
 // request ends here. false when no attempt was made: the buffer still holds the previous page.
-bool read_request(Session& s, int id, const std::string& url) {
+// A body that keeps a copy of what its reader took, up to a bound (the copy is dropped past it).
+class CopyingBody : public ByteStream {
+ public:
+  CopyingBody(ByteStream& inner, std::string& copy, size_t most)
+      : inner_(inner), copy_(copy), most_(most) {}
+  bool at_end() override { return inner_.at_end(); }
+  int receive_chunk(std::string& chunk, int max) override {
+    const int n = inner_.receive_chunk(chunk, max);
+    if (n > 0 && !over_) {
+      copy_.append(chunk, 0, static_cast<size_t>(n));
+      if (copy_.size() > most_) {
+        over_ = true;
+        copy_.clear();
+      }
+    }
+    return n;
+  }
+  bool whole() const { return !over_; }
+
+ private:
+  ByteStream& inner_;
+  std::string& copy_;
+  size_t most_;
+  bool over_ = false;
+};
+
+bool read_request(Session& s, int id, const std::string& url, bool keep = false) {
   RequestEngine& engine = requests(s);
   s.page_refusal = Reason::none;
   s.page_failure.clear();
@@ -160,7 +187,18 @@ bool read_request(Session& s, int id, const std::string& url) {
   }
   if (c.transfer) {
     std::unique_ptr<ByteStream> body = engine.body(id);
-    read_web_answer(s, url, *c.transfer, *body, deadline);
+    if (keep) {
+      // The page the user opened is kept, read whole, so that a link back to it is followed
+      // from here, not asked again.
+      std::string copy;
+      CopyingBody copying(*body, copy, s.web_kept_limit);
+      read_web_answer(s, url, *c.transfer, copying, deadline);
+      const int status = c.transfer->status();
+      if (copying.whole() && body->at_end() && !s.break_requested && status >= 200 && status <= 299)
+        keep_checked_page(s, url, c.transfer->final_url(), status, std::move(copy));
+    } else {
+      read_web_answer(s, url, *c.transfer, *body, deadline);
+    }
   }
   engine.drop(id);
   page_read(s);
@@ -188,10 +226,11 @@ class KeptBody : public ByteStream {
 bool ophalen_web(Session& s, const std::string& url) {
   // An engine's result page is an answer the user waits for; any other is the page the user
   // opened.
-  const int id = requests(s).add(url, s.engine_turn >= 0 ? RequestFor::engine : RequestFor::start);
+  const bool start = s.engine_turn < 0;
+  const int id = requests(s).add(url, start ? RequestFor::start : RequestFor::engine);
   page_is(s, url);
   forget_page_links(s);
-  return read_request(s, id, url);
+  return read_request(s, id, url, start);
 }
 
 bool ophalen_request(Session& s, int id, const std::string& url) {

@@ -101,6 +101,16 @@ std::string percent_decode(std::string_view text) {
 }
 
 std::optional<WebUrl> WebUrl::parse(std::string_view absolute) {
+  std::optional<WebUrl> url = parse_once(absolute);
+  if (!url) return url;
+  // A host written with escapes is read as its bytes, which libcurl then no longer reads as a
+  // number ("%33%33" is host "33", where "33" is 0.0.0.33): the address written out and read
+  // again is the form every later reading gives, so that one address has one site key.
+  std::optional<WebUrl> again = parse_once(url->text());
+  return again ? again : url;
+}
+
+std::optional<WebUrl> WebUrl::parse_once(std::string_view absolute) {
   absolute = without_fragment(absolute);
   // The scheme is read here, not guessed by libcurl: "http:x" and "http:/x" are no addresses.
   const size_t sep = absolute.find("://");

@@ -46,6 +46,7 @@ class WebUrl {
   const std::string& text() const { return text_; }
 
  private:
+  static std::optional<WebUrl> parse_once(std::string_view absolute);
   WebUrl() = default;
   friend struct WebUrlAccess;
 

@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "net/address.h"
 #include "net/fetch.h"
+#include "net/link_checker.h"
 #include "net/local_pages.h"
 #include "net/web_fetch.h"
 #include "run/run.h"
@@ -59,6 +60,13 @@ void open_web_address(Session& s, const std::string& address) {
       s.start_failure = "interrupted";
     else if (!s.start_failure.empty())
       start_page_unread(s, address);
+    // Today's web asks the page once in the run: a check of a link back to it takes this
+    // answer (fase 2 reads it from the page kept).
+    if (s.web_mode && attempted && s.start_failure.empty() && !s.break_requested) {
+      if (s.web_verdicts.size() < kWebVerdictsKept)
+        for (const std::string& key : {web_status_key(address), web_status_key(s.current_url)})
+          s.web_verdicts[key] = {true, Reason::none, 0, false};
+    }
     if (!attempted || !s.start_failure.empty()) {
       s.sourceview.clear();
       s.page_links.reset();

@@ -81,8 +81,10 @@ TEST_F(WebOutput, AHostLimitThatStoppedLinksMakesTheCheckIncomplete) {
   };
   const std::vector<Case> cases = {
       // Every link counts for its host, and the one that reaches the limit is refused: the ten
-      // seen, two taken.
-      {"3", 2, "{\"cause\": \"host limit\", \"host\": \"site.test\", \"limit\": 3, \"seen\": 10}"},
+      // seen, two taken. The opened page's links meet the priority limit.
+      {"3", 2,
+       "{\"cause\": \"priority host limit\", \"host\": \"site.test\", \"limit\": 3, "
+       "\"seen\": 10}"},
       {"0", 10, ""},  // no limit
       {"2147483647", 10, ""},
   };
@@ -97,7 +99,7 @@ TEST_F(WebOutput, AHostLimitThatStoppedLinksMakesTheCheckIncomplete) {
       EXPECT_TRUE(has(doc, "\n  \"complete\": false,\n")) << doc;
       EXPECT_TRUE(has(member(doc, "limits"), c.limits)) << doc;
       // The line comes before the summary, and says why.
-      const size_t line = r.err.find("The check is incomplete: host limit (site.test");
+      const size_t line = r.err.find("The check is incomplete: priority host limit (site.test");
       EXPECT_NE(line, std::string::npos) << r.err;
       EXPECT_LT(line, r.err.find("report: none")) << r.err;
     } else {

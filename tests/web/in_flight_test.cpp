@@ -228,10 +228,11 @@ TEST(InFlight, FasetwoGivesTheSameTablesWhateverTheTimingAndWithOneInFlightTheCl
     const Outcome again = crawl(site, many);
     EXPECT_TRUE(again == first) << "timing seed " << seed;
   }
-  // Every page of the site that fase 2 reached was asked for once (the first one by Open too).
+  // Every page of the site that fase 2 reached was asked for once: the first one by Open only,
+  // fase 2 reading it again from the page kept.
   for (const std::string& row : first.links) {
     const std::string target = row_target(row);
-    EXPECT_EQ(times_asked(first, target), target == page_name(0) ? 2 : 1) << target;
+    EXPECT_EQ(times_asked(first, target), 1) << target;
   }
   EXPECT_LE(first.most_by_host, 4);
   EXPECT_LE(first.most_in_all, 8);
