@@ -2,12 +2,16 @@
 // summary, grouped by address with the pages that link them (the site's own first); a clean
 // site exits 0, a start page on a closed port 4; the store's skip and priority texts stay out
 // and those of --skip and --prio count; the progress lines off a terminal; the store untouched.
+#include <signal.h>
+
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "cli/options.h"
 #include "cli_process.h"
+#include "core/services.h"
 #include "gtest/gtest.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
@@ -191,6 +195,62 @@ TEST_F(CheckCommand, ASlowCheckTellsItsProgressOffATerminal) {
   // --progress 0: none.
   r = check({"--progress", "0", "check", "http://site.test/clean/"});
   EXPECT_FALSE(std::regex_search(r.err, line)) << r.err;
+}
+
+// Options after the addresses apply after check's own: without Check links to other hosts the
+// refusing host is never asked, and only the site's missing page is broken.
+TEST_F(CheckCommand, OptionsAfterTheAddressesOverrideWhatCheckSets) {
+  CliResult r = check(
+      {"check", "http://site.test/", "--no-check-external", "--per-host", "1", "--delay", "10"});
+  ASSERT_EQ(r.exit_code, 3) << r.err;
+  EXPECT_TRUE(has(r.err, ": 1 broken, ")) << r.err;
+  EXPECT_TRUE(has(r.err, "\nbroken: http://site.test/missing.htm (status 404)")) << r.err;
+  EXPECT_FALSE(has(r.err, "gone.test")) << r.err;
+}
+
+// A first start runs the readme through the launcher: check writes it to the log only.
+TEST_F(CheckCommand, TheLaunchersCommandsGoToTheLogOnly) {
+  std::filesystem::remove(cli->store_file());
+  CliResult r = check({"--log", "log.txt", "check", "http://site.test/clean/"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_FALSE(has(r.err, kReadmeCommand)) << r.err;
+  EXPECT_TRUE(has(read_file(cli->work() + "/log.txt"), std::string(kReadmeCommand) + "\n"));
+  // open still shows it.
+  std::filesystem::remove(cli->store_file());
+  r = check({"--web", "--no-export", "open", "http://site.test/clean/"});
+  EXPECT_TRUE(has(r.err, kReadmeCommand)) << r.err;
+}
+
+// Ctrl-C in the middle: the summary still follows, and the answer is 130.
+TEST_F(CheckCommand, CtrlCEndsTheCheckWith130AfterTheSummary) {
+  server.set_page("/clean/a.htm", Response::hang());
+  cli->start(
+      {"--no-robots", "--log", "log.txt", "check", "http://site.test/clean/", "http://site.test/"});
+  ASSERT_TRUE(cli->wait_for_text("log.txt", "http://site.test/clean/a.htm"));
+  ASSERT_TRUE(server.wait_for_requests(2, 10000));
+  cli->signal(SIGINT);
+  CliResult r = cli->wait(seconds(60));
+  EXPECT_EQ(r.exit_code, 130) << r.err;
+  EXPECT_TRUE(std::regex_search(r.err, kSummary)) << r.err;
+  // The second site was never begun.
+  for (const std::string& request : server.requests())
+    EXPECT_FALSE(has(request, "GET / ")) << request;
+}
+
+// On a terminal the progress takes the status line's place, rewritten in place.
+TEST_F(CheckCommand, OnATerminalTheProgressIsOneLineRewrittenInPlace) {
+  Response slow = answer("200 OK", "<html><body>slow</body></html>\n");
+  slow.chunk_size = 8;
+  slow.pause_ms = 100;
+  server.set_page("/clean/a.htm", slow);
+  cli->stderr_on_terminal = true;
+  CliResult r = check({"check", "http://site.test/clean/"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::regex rewritten(
+      "\r[0-9]+ pages, [0-9]+ links checked, 0 broken, [0-9]+ in flight, "
+      "[0-9]+\\.[0-9] pages/s, [0-9]+ s elapsed\x1b\\[K");
+  EXPECT_TRUE(std::regex_search(r.err, rewritten)) << r.err;
+  EXPECT_TRUE(std::regex_search(r.err, kSummary)) << r.err;
 }
 
 TEST(CheckUsage, HelpAndTheManualPageNameTheCheckAndItsOptions) {
