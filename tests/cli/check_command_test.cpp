@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/args.h"
 #include "cli/options.h"
+#include "cli/output.h"
 #include "cli_process.h"
 #include "core/services.h"
 #include "gtest/gtest.h"
@@ -261,6 +263,46 @@ TEST(CheckUsage, HelpAndTheManualPageNameTheCheckAndItsOptions) {
     EXPECT_TRUE(has(help, part)) << part << "\n" << help;
   for (const char* part : {"\\fBcheck\\fR", "\\-\\-skip", "\\-\\-prio", "\\-\\-progress"})
     EXPECT_TRUE(has(man, part)) << part;
+}
+
+TEST(CheckUsage, TheProgressLine) {
+  struct Case {
+    cli::ProgressFigures figures;
+    int64_t ms;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {{0, 0, 0, 0},
+       0,
+       "0 pages, 0 links checked, 0 broken, 0 in flight, 0.0 pages/s, 0 s elapsed"},
+      {{3, 40, 2, 6},
+       2000,
+       "3 pages, 40 links checked, 2 broken, 6 in flight, 1.5 pages/s, 2 s elapsed"},
+      {{7, 9, 1, 0},
+       65432,
+       "7 pages, 9 links checked, 1 broken, 0 in flight, 0.1 pages/s, 65 s elapsed"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(cli::progress_line(c.figures, std::chrono::milliseconds(c.ms)), c.line);
+}
+
+// The addresses of check and the options among them, which apply after those before it.
+TEST(CheckUsage, OptionsAmongTheAddressesAreReadInTheirOrder) {
+  cli::ParseResult r =
+      cli::parse_arguments({"wendrel-cli", "--skip", "a", "check", "http://one.test/", "--per-host",
+                            "2", "http://two.test/", "--no-check-external"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.args.command, cli::Command::check);
+  EXPECT_EQ(r.args.texts, (std::vector<std::string>{"http://one.test/", "http://two.test/"}));
+  std::vector<std::string> names;
+  for (const cli::Setting& s : r.args.settings) names.push_back(s.name + "=" + s.text);
+  EXPECT_EQ(names, (std::vector<std::string>{"--skip=a", "--per-host=2", "--no-check-external="}));
+  EXPECT_TRUE(r.args.no_export && r.args.no_auto_export && r.args.fail_on_broken);
+  // Another command's texts stay texts.
+  r = cli::parse_arguments({"wendrel-cli", "search", "--per-host"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.args.texts, (std::vector<std::string>{"--per-host"}));
+  EXPECT_TRUE(r.args.settings.empty());
 }
 
 TEST(CheckUsage, TheCommandLineOfCheck) {
