@@ -27,14 +27,6 @@ bool has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-// The JSON's member key up to the next member of the document.
-std::string member(const std::string& json, const std::string& key) {
-  const size_t from = json.find("\n  \"" + key + "\": ");
-  if (from == std::string::npos) return "";
-  const size_t to = json.find("\n  \"", from + 1);
-  return json.substr(from, to == std::string::npos ? std::string::npos : to - from);
-}
-
 // The site: the start page links a good page, a missing one, a page with a skip text of the
 // store, one that answers after a redirect, a host whose port refuses and a mail address; the
 // good page links the missing one again.

@@ -93,7 +93,9 @@ TEST(WebSeen, ASkippedAddressHasOneRowThatCountsItsSightingsAndSaysWhy) {
     const size_t at = skipped.find(in_json);
     EXPECT_NE(at, std::string::npos) << in_json << "\n" << json;
     // In the order first seen.
-    if (at != std::string::npos) EXPECT_GE(at, last) << json;
+    if (at != std::string::npos) {
+      EXPECT_GE(at, last) << json;
+    }
     if (at != std::string::npos) last = at;
     const std::string in_csv = "\r\nskipped," + row.url + ",false,http://site.test/," + row.reason +
                                "," + (row.status ? status : "") + ",false," +

@@ -160,7 +160,9 @@ TEST(TokenizerStop, IsAskedBetweenBlocksAndEndsTheReadingThere) {
     const size_t read = t.result().size();
     // The blocks before the stop are read, nothing after it (not even at the end of the body).
     EXPECT_LT(read, all);
-    if (asked_at > 1) EXPECT_GT(read, 0u);
+    if (asked_at > 1) {
+      EXPECT_GT(read, 0u);
+    }
     for (size_t i = 0; i < read; ++i) EXPECT_LT(t.result().offset(i), asked_at * 4096u);
     t.feed(page, [&] { return ++asked > 0; });
     t.finish();

@@ -89,7 +89,9 @@ TEST(SettingsFile, AValueIsTheTextAfterItsEqualsSign) {
       EXPECT_FALSE(text.changed());
       text.set("web1", "name", "x");
       EXPECT_FALSE(text.changed());
-      if (marked) EXPECT_EQ(text.text(), file);
+      if (marked) {
+        EXPECT_EQ(text.text(), file);
+      }
     }
   }
 }

@@ -140,7 +140,9 @@ TEST_F(JsonEngineOverTheWire, HostileAnswersEndNoRun) {
     search(c.body, "50");
     EXPECT_EQ(s.engine_health[2].health, c.health);
     EXPECT_EQ(s.engine_health[2].hits, c.found ? 1 : 0);
-    if (c.found) EXPECT_TRUE(selected(c.found));
+    if (c.found) {
+      EXPECT_TRUE(selected(c.found));
+    }
     EXPECT_EQ(s.engine_health[3].health, "ok");
     EXPECT_TRUE(selected("http://searx1.test/"));
   }
