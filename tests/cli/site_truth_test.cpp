@@ -26,6 +26,11 @@
 #include <chrono>
 #include <memory>
 #include <random>
+// GCC 12 warns of an uninitialised member inside <regex> when it inlines it at a light
+// optimisation (the sanitizer build): a false alarm in the library's code, not this test's.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
 #include <set>
 #include <string>
