@@ -366,7 +366,7 @@ bool IniText::set(const std::string& section, const std::string& key, const std:
     // A new section at the end, after a blank line.
     if (!lines_.empty()) {
       const Line& last = lines_.back();
-      std::string_view content = last.fresh ? "" : last.raw;
+      std::string_view content = last.fresh ? std::string_view() : std::string_view(last.raw);
       if (content.ends_with('\r')) content.remove_suffix(1);
       const bool blank = last.kind != Line::Kind::entry && last.kind != Line::Kind::header &&
                          trim_blanks(content).empty();
@@ -461,7 +461,10 @@ std::string IniText::text(bool as_read) const {
     if (line.kind == Line::Kind::dropped) continue;
     if (line.kind == Line::Kind::entry && !line.live) continue;
     // A section without a key left goes whole: its section line, comments and blank lines.
-    if (!line.preamble && sections_.find(line.section)->second.live == 0) continue;
+    if (!line.preamble) {
+      const auto sec = sections_.find(line.section);
+      if (sec == sections_.end() || sec->second.live == 0) continue;
+    }
     out += render(line, as_read);
   }
   return out;
