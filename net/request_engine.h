@@ -87,7 +87,7 @@ enum class RobotsState {
 };
 
 struct SiteRecord {
-  std::string key;  // "scheme://host:port", the host in small letters
+  std::string key;  // "scheme://host[:port]" (site_key), the host in small letters
   RobotsState robots = RobotsState::unread;
   RobotsRules rules;
   // unreachable: why its robots.txt gave no answer (a refused certificate refuses every request).

@@ -37,7 +37,8 @@ bool robots_allows(const RobotsRules& rules, std::string_view path);
 // fragment dropped.
 std::string robots_path(const std::string& url);
 
-// "scheme://host:port/robots.txt" of an http or https address; empty for any other address.
+// "scheme://host[:port]/robots.txt" of an http or https address (the port written only when it
+// is not the scheme's own); empty for any other address.
 std::string robots_url(const std::string& url);
 
 }  // namespace wd
