@@ -31,6 +31,12 @@ struct Arguments {
   std::string ca_file;    // extra certificates for today's web; empty: WENDREL_CA_FILE's
   std::string csv_path;   // "-" for standard output; empty: no CSV
   bool fail_on_broken = false;
+  // Permanent redirects of the checked sites' own links count as findings (exit 3).
+  bool fail_on_redirect = false;
+  // The site-check report (HTML) and its Markdown form; empty: check writes the report under
+  // output/ by its own name, other commands none; no Markdown.
+  std::string report_path;
+  std::string markdown_path;
   bool no_export = false;
   bool quiet = false;
   bool no_auto_export = false;

@@ -342,6 +342,19 @@ struct Session {
   // where its answer really came from when redirects led elsewhere.
   std::unordered_map<std::string, int> web_status;
   std::unordered_map<std::string, std::string> web_final;
+  // Today's web: where an address was redirected to (by its web_status key), after how many
+  // hops, and whether every hop was permanent (301, 308).
+  struct Redirect {
+    std::string to;
+    int hops = 0;
+    bool permanent = false;
+  };
+  std::unordered_map<std::string, Redirect> web_redirects;
+  // Today's web: a link "page#frag" into a page of the run is judged against that page's ids
+  // (the box "Check #anchors", option/anchors); a check also reads the Sitemap: lines of a
+  // site's robots.txt (a choice of the run).
+  bool web_check_anchors = false;
+  bool web_sitemaps = false;
   // Every request of today's web (net/request_engine.h): its sites' records and transfers.
   // Declared after web: it ends before the transport does.
   std::shared_ptr<RequestEngine> web_requests;
