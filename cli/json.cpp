@@ -1,6 +1,7 @@
 #include "cli/json.h"
 
 #include <cstdio>
+#include <set>
 
 #include "core/numbers.h"
 #include "core/text.h"
@@ -63,7 +64,38 @@ std::string web_row_final(const Session& s, const Entry& e) {
   return final_uri == uri_compared(web_status_key(e.text)) ? std::string() : final_uri;
 }
 
+const Session::Redirect* web_redirect(const Session& s, const std::string& address) {
+  if (!s.web_mode) return nullptr;
+  auto it = s.web_redirects.find(web_status_key(address));
+  return it == s.web_redirects.end() || it->second.hops <= 0 ? nullptr : &it->second;
+}
+
+int64_t permanent_redirects_of_sites(const Session& s, const std::vector<std::string>& sites) {
+  std::set<std::string> hosts;
+  for (const std::string& site : sites)
+    if (auto url = WebUrl::parse(site)) hosts.insert(url->host());
+  std::set<std::string> counted;
+  for (const ListBox* table : {&s.listbox_links, &s.listbox_skipped})
+    for (const Entry& e : table->entries) {
+      const Session::Redirect* r = web_redirect(s, e.text);
+      if (!r || !r->permanent) continue;
+      const std::string key = web_status_key(e.text);
+      auto url = WebUrl::parse(key);
+      if (url && hosts.count(url->host())) counted.insert(key);
+    }
+  return static_cast<int64_t>(counted.size());
+}
+
 namespace {
+
+// ", \"redirect\": {...}" for an address that was redirected; nothing for one that was not.
+std::string redirect_member(const Session& s, const std::string& address) {
+  const Session::Redirect* r = web_redirect(s, address);
+  if (!r) return {};
+  return ", \"redirect\": {\"to\": " + json_string(uri_of(s, r->to)) +
+         ", \"hops\": " + std::to_string(r->hops) +
+         ", \"permanent\": " + (r->permanent ? "true" : "false") + "}";
+}
 
 // The page a row or a broken link was found on, as the machine output writes it.
 std::string found_on_uri(const Session& s, const std::string& page) {
@@ -105,6 +137,7 @@ void add_table(std::string& out, const char* key, Table which, const Session& s)
            ", \"reason\": " + json_or_null(row_reason(s, e));
     // Today's web: the times the address was seen (a skipped row counts every sighting).
     if (s.web_mode) out += ", \"seen\": " + std::to_string(seen_count(s, which, e));
+    out += redirect_member(s, e.text);
     out += "}";
   }
   out += table.count() ? "\n  ],\n" : "],\n";
@@ -134,7 +167,7 @@ void add_broken(std::string& out, const Session& s) {
     out += i ? ",\n    " : "\n    ";
     out += "{\"url\": " + json_string(uri_of(s, b.url)) +
            ", \"found_on\": " + json_or_null(found_on_uri(s, found_on(s, b.found_on))) +
-           ", \"reason\": " + check_reason(s, b.reason, b.status) + "}";
+           ", \"reason\": " + check_reason(s, b.reason, b.status) + redirect_member(s, b.url) + "}";
   }
   out += s.broken_links.empty() ? "],\n" : "\n  ],\n";
 }
@@ -239,7 +272,8 @@ std::string csv_field(const std::string& text) {
 
 std::string tables_csv(const Session& s) {
   // Today's web adds its columns at the end; the others keep their places.
-  std::string out = s.web_mode ? "table,url,priority,found_on,reason,status,followed,seen,final\r\n"
+  std::string out = s.web_mode ? "table,url,priority,found_on,reason,status,followed,seen,final,"
+                                 "redirect_to,redirect_hops,redirect_permanent\r\n"
                                : "table,url,priority,found_on,reason\r\n";
   auto rows = [&](const char* name, Table which, const ListBox& table) {
     for (const Entry& e : table.entries) {
@@ -251,6 +285,10 @@ std::string tables_csv(const Session& s) {
         out += "," + (status ? std::to_string(status) : std::string()) + "," +
                (followed(s, e.text) ? "true" : "false") + "," +
                std::to_string(seen_count(s, which, e)) + "," + csv_field(web_row_final(s, e));
+        const Session::Redirect* r = web_redirect(s, e.text);
+        out += r ? "," + csv_field(uri_of(s, r->to)) + "," + std::to_string(r->hops) + "," +
+                       (r->permanent ? "true" : "false")
+                 : std::string(",,,");
       }
       out += "\r\n";
     }

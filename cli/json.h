@@ -1,7 +1,9 @@
 // The tables as a JSON document, for scripts.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/session.h"
 
@@ -39,6 +41,11 @@ std::string uri_of(const Session& s, const std::string& address);
 // (empty when the same).
 int web_row_status(const Session& s, const Entry& e);
 std::string web_row_final(const Session& s, const Entry& e);
+// Today's web: where an address's redirects led (null: it was not redirected).
+const Session::Redirect* web_redirect(const Session& s, const std::string& address);
+// The addresses of the sites' own hosts (those of sites) whose redirects were all permanent: the
+// findings of --fail-on-redirect.
+int64_t permanent_redirects_of_sites(const Session& s, const std::vector<std::string>& sites);
 
 // The broken links, one a line: "found_on -> url (reason)".
 std::string broken_lines(const Session& s);

@@ -43,6 +43,9 @@ enum class Reason : uint8_t {
   error_page,          // an error word in the page's title or meta tags
   status,              // today's web: an answer without a 2xx status (the status is kept beside)
   text_not_found,      // the text search did not find the terms on the page
+  // Today's web, with Check #anchors: a link "page#frag" into a page read in the run, and that
+  // page has no element with id="frag" nor an <a name="frag">.
+  anchor_not_found,
 };
 
 // The reason is one that the check found (a broken link), not a rule.

@@ -59,6 +59,7 @@ enum class WebFailure {
   too_much,     // the head (status lines, header lines, interim answers, trailers) went past
                 // kWebHeadBound: "Server sent too much"
   too_slow,     // the whole transfer went past the request's time limit before its head was in
+  cancelled,    // the transport ended before the transfer did
 };
 
 // The most bytes of head a transfer takes in all: its status lines, header lines, interim (1xx)
@@ -89,6 +90,10 @@ class WebTransfer {
   virtual int status() const = 0;
   // The address of the answer being read: the request's, or the last redirect's.
   virtual const std::string& final_url() const = 0;
+  // The redirects followed to reach final_url (0: none), and whether every one of them was
+  // permanent (301, 308); false without a redirect.
+  virtual int redirect_hops() const { return 0; }
+  virtual bool redirects_permanent() const { return false; }
   virtual WebFailure failure() const = 0;
   // The seconds the final answer's Retry-After asks to wait (a date counted from now, never
   // below 0); -1 when it has none.
@@ -110,8 +115,10 @@ class WebTransfer {
 class WebTransport {
  public:
   virtual ~WebTransport() = default;
-  // Starts a transfer; it moves on only inside wait(). The transfer must not outlive the
-  // transport.
+  // Starts a transfer; it moves on only inside wait(). A transfer may outlive its transport:
+  // the transport's end cancels every transfer still running (it is done at once, failed as
+  // cancelled, its body dropped), and one that had its whole answer keeps it; either holds
+  // nothing of the transport and may be used and dropped later.
   virtual std::unique_ptr<WebTransfer> start(const WebRequest& request) = 0;
   // Drives every transfer for at most ms milliseconds; returns early when one of them moved.
   // With no transfer it waits the whole time (a pause). moved, when given, gets each transfer

@@ -268,6 +268,8 @@ std::string reason_text(Reason r, uint16_t status) {
       return "status " + std::to_string(status);
     case Reason::text_not_found:
       return "text not found";
+    case Reason::anchor_not_found:
+      return "anchor not found";
   }
   return {};
 }

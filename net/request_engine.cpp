@@ -104,6 +104,7 @@ Verdict judge_attempt(const AttemptOutcome& a) {
       return v;
     case WebFailure::certificate:
     case WebFailure::redirect:
+    case WebFailure::cancelled:
     case WebFailure::address:
     case WebFailure::too_much:
     case WebFailure::too_slow:
@@ -310,6 +311,10 @@ void RequestEngine::judge(int id, Request& r) {
     s_.web_status[key] = t.status();
     if (t.final_url() != r.url) s_.web_final[key] = t.final_url();
   }
+  // Where redirects led, also when the last hop gave no answer.
+  if (t.redirect_hops() > 0 && r.why != RequestFor::robots)
+    s_.web_redirects[web_status_key(r.url)] = {t.final_url(), t.redirect_hops(),
+                                               t.redirects_permanent()};
   SiteRecord& site = *r.site;
   const std::string hop_host = site_host(site_key(t.final_url()));
   AttemptOutcome a;

@@ -144,6 +144,8 @@ class CurlTransfer : public WebTransfer {
   bool head_done() const override { return head_done_; }
   int status() const override { return status_; }
   const std::string& final_url() const override { return url_; }
+  int redirect_hops() const override { return hops_; }
+  bool redirects_permanent() const override { return hops_ > 0 && permanent_; }
   WebFailure failure() const override { return failure_; }
   long long retry_after() const override { return retry_after_; }
   const std::string& failure_text() const override { return failure_text_; }
@@ -159,6 +161,9 @@ class CurlTransfer : public WebTransfer {
   // The server sent nothing for stall_ms.
   void stalled(int stall_ms);
   int64_t last_progress() const { return last_progress_; }
+  // The transport ends: the transfer lets go of every handle of the library and of the
+  // transport; one still running ends as cancelled, its body dropped.
+  void cancel();
 
  private:
   friend class CurlTransport;  // it keeps the transfer's places in its books
@@ -176,7 +181,7 @@ class CurlTransfer : public WebTransfer {
   static size_t on_body(char* data, size_t size, size_t n, void* self);
   static int on_prereq(void* self, char* remote, char* local, int remote_port, int local_port);
 
-  CurlTransport& t_;
+  CurlTransport* t_;  // null once the transport has ended
   WebRequest request_;
   CURL* easy_ = nullptr;
   bool in_multi_ = false;
@@ -191,6 +196,8 @@ class CurlTransfer : public WebTransfer {
   std::string location_;
   long long retry_after_ = -1;
   int redirects_ = 0;
+  int hops_ = 0;           // the redirects that led to url_
+  bool permanent_ = true;  // each of them was a 301 or a 308
   size_t head_bytes_ = 0;  // status lines, header lines, interim answers, trailers: every hop
   bool too_much_ = false;  // the head went past kWebHeadBound
   bool sent_ = false;      // the request's first byte went out: the time limit runs
@@ -208,6 +215,7 @@ class CurlTransfer : public WebTransfer {
   bool due_ = false;
   std::multimap<int64_t, CurlTransfer*>::iterator due_at_;
   bool moved_ = false;
+  std::list<CurlTransfer*>::iterator alive_at_;  // in the transport's list of every transfer
 };
 
 class CurlTransport : public WebTransport {
@@ -220,7 +228,13 @@ class CurlTransport : public WebTransport {
     // of a host reuse them; the cache must hold one per host for every host in flight.
     if (multi_) curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kWebKeptConnections);
   }
-  ~CurlTransport() override { curl_multi_cleanup(multi_); }
+  // Every transfer still there lets go of its handles first: none outlives the multi handle.
+  ~CurlTransport() override {
+    while (!alive_.empty()) alive_.front()->cancel();
+    curl_multi_cleanup(multi_);
+  }
+  CurlTransport(const CurlTransport&) = delete;
+  CurlTransport& operator=(const CurlTransport&) = delete;
 
   std::unique_ptr<WebTransfer> start(const WebRequest& request) override {
     return std::make_unique<CurlTransfer>(*this, request);
@@ -287,8 +301,12 @@ class CurlTransport : public WebTransport {
     due_.erase(t.due_at_);
     t.due_ = false;
   }
-  // t goes: it is never reported.
+  // t is made: the transport knows it until it goes, and cancels it if it ends first.
+  void enrol(CurlTransfer& t) { t.alive_at_ = alive_.insert(alive_.end(), &t); }
+  // t goes (or is cancelled): it is never reported.
   void forget(CurlTransfer& t) {
+    if (t.alive_at_ != alive_.end()) alive_.erase(t.alive_at_);
+    t.alive_at_ = alive_.end();
     unlisten(t);
     clear_due(t);
     if (t.moved_) std::erase(moved_, &t);
@@ -337,40 +355,58 @@ class CurlTransport : public WebTransport {
   std::vector<CurlTransfer*> moved_;           // moved since the last wait reported, once each
   std::list<CurlTransfer*> listening_;         // carried by the library, the longest silent first
   std::multimap<int64_t, CurlTransfer*> due_;  // the time limits by when they end
+  std::list<CurlTransfer*> alive_;             // every transfer not yet gone, to cancel at the end
 };
 
 CurlTransfer::CurlTransfer(CurlTransport& t, const WebRequest& request)
-    : t_(t), request_(request), url_(request.url) {
+    : t_(&t), request_(request), url_(request.url) {
+  t.enrol(*this);
   start_hop(request.url, "");
 }
 
 CurlTransfer::~CurlTransfer() {
+  if (t_) cancel();
+}
+
+void CurlTransfer::cancel() {
   detach();
-  t_.forget(*this);
+  t_->forget(*this);
+  t_ = nullptr;
   if (easy_) curl_easy_cleanup(easy_);
+  easy_ = nullptr;
   curl_slist_free_all(connect_to_);
+  connect_to_ = nullptr;
   curl_slist_free_all(headers_);
+  headers_ = nullptr;
+  paused_ = false;
+  if (finished_) return;  // its whole answer is in: it stands
+  failure_ = WebFailure::cancelled;
+  failure_text_ = "The web transport ended before the answer was in";
+  head_done_ = true;
+  finished_ = true;
+  buffer_.clear();
+  offset_ = 0;
 }
 
 void CurlTransfer::detach() {
-  if (easy_ && in_multi_) curl_multi_remove_handle(t_.multi(), easy_);
+  if (easy_ && in_multi_) curl_multi_remove_handle(t_->multi(), easy_);
   in_multi_ = false;
-  t_.unlisten(*this);
+  t_->unlisten(*this);
 }
 
 void CurlTransfer::end(WebFailure why, const std::string& text) {
   detach();
-  t_.clear_due(*this);
+  t_->clear_due(*this);
   failure_ = why;
   failure_text_ = text;
   head_done_ = true;
   finished_ = true;
-  t_.moved(*this);
+  t_->moved(*this);
 }
 
 void CurlTransfer::progress() {
   last_progress_ = now_ms();
-  t_.heard(*this);
+  t_->heard(*this);
 }
 
 void CurlTransfer::start_hop(const std::string& url, const std::string& base) {
@@ -381,9 +417,13 @@ void CurlTransfer::start_hop(const std::string& url, const std::string& base) {
                      : "Redirect to an address that is not http or https: " + url);
     return;
   }
+  if (!base.empty()) {
+    ++hops_;  // status_ is still the redirect's
+    permanent_ = permanent_ && (status_ == 301 || status_ == 308);
+  }
   url_ = parts.url;
   if (!easy_) easy_ = curl_easy_init();
-  if (!easy_ || !t_.multi()) {
+  if (!easy_ || !t_->multi()) {
     end(WebFailure::connect, "The web transport could not start");
     return;
   }
@@ -400,7 +440,7 @@ void CurlTransfer::start_hop(const std::string& url, const std::string& base) {
   curl_slist_free_all(connect_to_);
   connect_to_ = nullptr;
   const std::string host = bare_host(parts.host);
-  auto rule = request_.proxy_host.empty() ? t_.map().match(host, parts.port) : std::nullopt;
+  auto rule = request_.proxy_host.empty() ? t_->map().match(host, parts.port) : std::nullopt;
   if (rule) {
     const std::string entry = parts.host + ":" + std::to_string(parts.port) + ":" +
                               bracketed(rule->addr) + ":" + std::to_string(rule->port);
@@ -409,13 +449,13 @@ void CurlTransfer::start_hop(const std::string& url, const std::string& base) {
 
   std::string proxy;  // empty: no proxy, whatever the environment says
   if (!request_.proxy_host.empty()) {
-    if (auto rule = t_.map().match(request_.proxy_host, request_.proxy_port))
+    if (auto rule = t_->map().match(request_.proxy_host, request_.proxy_port))
       proxy = "http://" + bracketed(rule->addr) + ":" + std::to_string(rule->port);
     else
       proxy = "http://" + request_.proxy_host + ":" + std::to_string(request_.proxy_port);
   }
 
-  const WebSettings& set = t_.settings();
+  const WebSettings& set = t_->settings();
   CURL* e = easy_;
   curl_easy_setopt(e, CURLOPT_URL, url_.c_str());
   curl_easy_setopt(e, CURLOPT_PRIVATE, this);
@@ -425,14 +465,14 @@ void CurlTransfer::start_hop(const std::string& url, const std::string& base) {
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);   // each hop goes through the map
   curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");  // every coding the library decodes
   curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-  curl_easy_setopt(e, CURLOPT_USERAGENT, t_.agent().c_str());
+  curl_easy_setopt(e, CURLOPT_USERAGENT, t_->agent().c_str());
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(set.connect_ms));
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!set.ca_file.empty()) {
     // The extra certificates in the file, the system's in its folder: both are trusted.
     curl_easy_setopt(e, CURLOPT_CAINFO, set.ca_file.c_str());
-    curl_easy_setopt(e, CURLOPT_CAPATH, t_.capath().c_str());
+    curl_easy_setopt(e, CURLOPT_CAPATH, t_->capath().c_str());
   }
   curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
   curl_easy_setopt(e, CURLOPT_NOPROXY, "");
@@ -455,13 +495,13 @@ void CurlTransfer::start_hop(const std::string& url, const std::string& base) {
   curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &CurlTransfer::on_prereq);
   curl_easy_setopt(e, CURLOPT_PREREQDATA, this);
-  if (curl_multi_add_handle(t_.multi(), e) != CURLM_OK) {
+  if (curl_multi_add_handle(t_->multi(), e) != CURLM_OK) {
     end(WebFailure::connect, "The web transport could not start");
     return;
   }
   in_multi_ = true;
   last_progress_ = now_ms();
-  t_.listen(*this);
+  t_->listen(*this);
 }
 
 // The connection stands (made or reused) and the request is about to go out.
@@ -469,7 +509,7 @@ int CurlTransfer::on_prereq(void* self, char*, char*, int, int) {
   auto* t = static_cast<CurlTransfer*>(self);
   if (!t->sent_) {
     t->sent_ = true;  // the first hop's: the limit holds for every later hop too
-    if (t->request_.time_limit_ms > 0) t->t_.set_due(*t, now_ms() + t->request_.time_limit_ms);
+    if (t->request_.time_limit_ms > 0) t->t_->set_due(*t, now_ms() + t->request_.time_limit_ms);
   }
   return CURL_PREREQFUNC_OK;
 }
@@ -503,7 +543,7 @@ size_t CurlTransfer::on_header(char* data, size_t size, size_t n, void* self) {
       t->redirecting_ = true;
     } else {
       t->head_done_ = true;
-      t->t_.moved(*t);
+      t->t_->moved(*t);
     }
     return len;
   }
@@ -525,7 +565,7 @@ size_t CurlTransfer::on_body(char* data, size_t size, size_t n, void* self) {
   if (t->pending() >= kWebBufferBound) {
     // Silent by choice until the bytes are taken: no stall.
     t->paused_ = true;
-    t->t_.unlisten(*t);
+    t->t_->unlisten(*t);
     return CURL_WRITEFUNC_PAUSE;  // the library keeps these bytes until the pause ends
   }
   if (t->offset_ > 0 && t->offset_ >= t->buffer_.size() / 2) {
@@ -534,7 +574,7 @@ size_t CurlTransfer::on_body(char* data, size_t size, size_t n, void* self) {
   }
   t->buffer_.append(data, len);
   t->progress();
-  t->t_.moved(*t);
+  t->t_->moved(*t);
   return len;
 }
 
@@ -552,7 +592,7 @@ int CurlTransfer::take(std::string& chunk, int max) {
   if (paused_ && pending() < kWebBufferBound / 2 && easy_ && in_multi_) {
     paused_ = false;
     last_progress_ = now_ms();
-    t_.listen(*this);
+    t_->listen(*this);
     curl_easy_pause(easy_, CURLPAUSE_CONT);  // may hand over the kept bytes at once
   }
   return static_cast<int>(n);
@@ -564,7 +604,7 @@ void CurlTransfer::hop_finished(CURLcode result) {
       end(WebFailure::redirect, "More than " + std::to_string(kWebRedirects) + " redirects");
       return;
     }
-    t_.moved(*this);  // on to the next hop
+    t_->moved(*this);  // on to the next hop
     const std::string from = url_;
     start_hop(location_, from);
     return;

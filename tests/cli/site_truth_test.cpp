@@ -426,7 +426,7 @@ TEST_F(SiteTruthCheck, EachCaseHasItsTrueRow) {
       R"j({"url": "https://site.test/stats/old.htm", "followed": false, "priority": false, "status": null, "found_on": "https://site.test/", "reason": "skip text: stat", "seen": 1})j",
       R"j({"url": "https://site.test/faq/old.htm", "followed": false, "priority": false, "status": null, "found_on": "https://site.test/", "reason": "skip text: faq", "seen": 1})j",
       R"j({"url": "file:///etc/hosts", "followed": false, "priority": false, "status": null, "found_on": "https://site.test/", "reason": "not a web address", "seen": 1})j",
-      R"j({"url": "https://site.test/moved.htm", "followed": false, "priority": false, "status": 404, "found_on": "https://site.test/", "reason": "status 404", "seen": 1})j",
+      R"j({"url": "https://site.test/moved.htm", "followed": false, "priority": false, "status": 404, "found_on": "https://site.test/", "reason": "status 404", "seen": 1, "redirect": {"to": "https://site.test/moved-away.htm", "hops": 1, "permanent": true}})j",
       R"j({"url": "https://site.test/gone.htm", "followed": false, "priority": false, "status": 404, "found_on": "https://site.test/many/pNN.htm", "reason": "status 404", "seen": 50})j",
       R"j({"url": "https://site.test/errors/child-gone.htm", "followed": false, "priority": false, "status": 404, "found_on": "https://site.test/errors/", "reason": "status 404", "seen": 1})j",
   };
@@ -439,7 +439,7 @@ TEST_F(SiteTruthCheck, EachCaseHasItsTrueRow) {
   const std::vector<std::string> broken = {
       R"j({"url": "https://site.test/js/absent.js", "found_on": "https://site.test/", "reason": "status 404"})j",
       R"j({"url": "https://site.test/img/large.png", "found_on": "https://site.test/", "reason": "status 404"})j",
-      R"j({"url": "https://site.test/moved.htm", "found_on": "https://site.test/", "reason": "status 404"})j",
+      R"j({"url": "https://site.test/moved.htm", "found_on": "https://site.test/", "reason": "status 404", "redirect": {"to": "https://site.test/moved-away.htm", "hops": 1, "permanent": true}})j",
       R"j({"url": "https://site.test/gone.htm", "found_on": "https://site.test/many/pNN.htm", "reason": "status 404"})j",
       R"j({"url": "https://site.test/errors/child-gone.htm", "found_on": "https://site.test/errors/", "reason": "status 404"})j",
   };
@@ -461,20 +461,21 @@ TEST_F(SiteTruthCheck, EachCaseHasItsTrueRow) {
                   "404)\n"))
       << run.result.err;
 
-  // The CSV: the address as a URI, the redirect's final address.
+  // The CSV: the address as a URI, the redirect's final address, hops and kind.
   for (const char* line : {
            "\r\nselected,https://site.test/a%20b/caf%C3%A9.htm,false,https://site.test/,,200,true,"
-           "1,\r\n",
+           "1,,,,\r\n",
            "\r\nskipped,https://site.test/moved.htm,false,https://site.test/,status 404,404,false,"
-           "1,https://site.test/moved-away.htm\r\n",
+           "1,https://site.test/moved-away.htm,https://site.test/moved-away.htm,1,true\r\n",
            "\r\nskipped,https://site.test/stats/old.htm,false,https://site.test/,skip text: stat,,"
-           "false,1,\r\n",
-           "\r\nskipped,file:///etc/hosts,false,https://site.test/,not a web address,,false,1,\r\n",
+           "false,1,,,,\r\n",
+           "\r\nskipped,file:///etc/hosts,false,https://site.test/,not a web address,,false,1,,,,"
+           "\r\n",
        })
     EXPECT_TRUE(has(run.csv, line)) << line << "\n" << run.csv;
   EXPECT_TRUE(std::regex_search(run.csv, std::regex("\r\nskipped,https://site\\.test/gone\\.htm,"
                                                     "false,https://site\\.test/many/p[0-9]{2}\\."
-                                                    "htm,status 404,404,false,50,\r\n")))
+                                                    "htm,status 404,404,false,50,,,,\r\n")))
       << run.csv;
 }
 
@@ -530,7 +531,7 @@ TEST_F(SiteTruthCheck, AResourceIsCheckedAndNeverFollowed) {
       << run.result.err;
   EXPECT_TRUE(has(run.csv,
                   "\r\nselected,https://site.test/img/small.png,false,https://site.test/,"
-                  ",200,false,1,\r\n"))
+                  ",200,false,1,,,,\r\n"))
       << run.csv;
   EXPECT_EQ(requests_for(log_, "/img/small.png"), 1) << log_;
 }

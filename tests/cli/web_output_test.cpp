@@ -243,15 +243,17 @@ TEST_F(WebOutput, AddressesAreWrittenAsUrisAndTheCsvHasTheColumnsOfTodaysWeb) {
   EXPECT_TRUE(has(doc, "{\"url\": \"http://site.test/100%25.htm\", \"followed\": true")) << doc;
   EXPECT_FALSE(has(doc, "Http")) << "no followed mark in the machine output";
   const std::string csv = read_file(cli->work() + "/out.csv");
-  EXPECT_EQ(csv.substr(0, csv.find('\n') + 1),
-            "table,url,priority,found_on,reason,status,followed,seen,final\r\n");
+  EXPECT_EQ(
+      csv.substr(0, csv.find('\n') + 1),
+      "table,url,priority,found_on,reason,status,followed,seen,final,redirect_to,redirect_hops,"
+      "redirect_permanent\r\n");
   EXPECT_TRUE(has(csv,
                   "\nselected,http://site.test/a%20b/caf%C3%A9.htm,false,http://site.test/,,200,"
-                  "true,1,\r\n"))
+                  "true,1,,,,\r\n"))
       << csv;
   EXPECT_TRUE(has(csv,
                   "\nselected,http://site.test/moved.htm,false,http://site.test/,,200,true,1,"
-                  "http://site.test/there.htm\r\n"))
+                  "http://site.test/there.htm,http://site.test/there.htm,1,true\r\n"))
       << csv;
   EXPECT_FALSE(has(csv, "Http")) << csv;
 }

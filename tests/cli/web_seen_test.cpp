@@ -99,7 +99,7 @@ TEST(WebSeen, ASkippedAddressHasOneRowThatCountsItsSightingsAndSaysWhy) {
     if (at != std::string::npos) last = at;
     const std::string in_csv = "\r\nskipped," + row.url + ",false,http://site.test/," + row.reason +
                                "," + (row.status ? status : "") + ",false," +
-                               std::to_string(row.seen) + ",\r\n";
+                               std::to_string(row.seen) + ",,,,\r\n";
     EXPECT_EQ(occurrences(csv, in_csv), 1) << in_csv << "\n" << csv;
     EXPECT_EQ(occurrences(csv, "\r\nskipped," + row.url + ","), 1) << csv;
   }

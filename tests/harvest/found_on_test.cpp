@@ -299,6 +299,7 @@ TEST(ReasonText, NamesEveryReason) {
       {Reason::error_page, "error page"},
       {Reason::status, "status 404"},
       {Reason::text_not_found, "text not found"},
+      {Reason::anchor_not_found, "anchor not found"},
   };
   for (const auto& [r, text] : cases) {
     EXPECT_EQ(reason_text(r, 404), text);

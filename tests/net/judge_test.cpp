@@ -49,6 +49,8 @@ const char* failure_name(WebFailure f) {
       return "too_much";
     case WebFailure::too_slow:
       return "too_slow";
+    case WebFailure::cancelled:
+      return "cancelled";
   }
   return "?";
 }
