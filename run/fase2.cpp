@@ -25,18 +25,6 @@ int draw_start(Session& s, int n) {
   return start;
 }
 
-// The nearest unscanned priority row, looking at start + d before start - d for d = 0, 1, ...:
-// of the last such row before start and the first one from start on, the nearer; the one
-// after start at equal distance.
-int nearest_priority_row(const Rows& rows, int start) {
-  const int before = rows.unscanned_priority_before(static_cast<size_t>(start));
-  const int after = rows.nth_unscanned_priority(before);
-  const int prev = before > 0 ? rows.nth_unscanned_priority(before - 1) : -1;
-  if (after < 0) return prev < 0 ? start : prev;
-  if (prev < 0 || after - start <= start - prev) return after;
-  return prev;
-}
-
 // The row that holds the followed text after the fetch. Commands run from the yields of the
 // fetch and the scan (a move, a sort, Clear) may have moved it, or removed it; the row it
 // stood at is tried first, then the whole table. An unscanned text matches only itself, so a
@@ -48,18 +36,17 @@ int find_followed(const ListBox& links, int row, const std::string& text) {
   return -1;
 }
 
-// ---- Today's web: many rows in flight.
-
 // A row picked and not yet followed.
 struct Picked {
   std::string text;
   int row = -1;                // where it stands; kept up to date as rows before it move
   bool priority_mode = false;  // the survey of its pick: the host limit its page's links meet
-  int fetch = -1;              // its fetch in flight; -1: read as a page alone is
+  int fetch = -1;              // its fetch in flight; -1: read when its turn comes
 };
 
-// Of the unscanned priority rows not taken, the nearest to start as nearest_priority_row finds
-// it; -1 when every one is taken.
+// Of the unscanned priority rows not taken, the nearest to start, looking at start + d before
+// start - d for d = 0, 1, ...: of the last such row before start and the first one from start
+// on, the nearer; the one after start at equal distance. -1 when every one is taken.
 int nearest_free_priority_row(const Rows& rows, int start, const std::vector<int>& taken) {
   const auto free = [&](int r) { return std::find(taken.begin(), taken.end(), r) == taken.end(); };
   const int before = rows.unscanned_priority_before(static_cast<size_t>(start));
@@ -90,6 +77,11 @@ int nearest_free_priority_row(const Rows& rows, int start, const std::vector<int
 // one falls on a free unscanned row. false when every unscanned row is in flight (or none is
 // left). The draws are made at the same points of the run whatever the pages' timing, so the
 // rows picked depend on the pages only.
+//
+// Nothing yields between the survey and the fetch, so a new draw that lands on a scanned row
+// would survey the same table again: drawing anew at once gives the same rows in the same order
+// without the repeated survey. An unscanned free row exists, and the generator reaches every
+// row, so the drawing ends.
 bool pick_row(Session& s, std::deque<Picked>& window, Picked& out) {
   const ListBox& links = s.listbox_links;
   const int n = links.count() - 1;
@@ -104,6 +96,8 @@ bool pick_row(Session& s, std::deque<Picked>& window, Picked& out) {
     ++taken_unscanned;
     if (links.checked(p.row)) ++taken_priority;
   }
+  // The survey of the table, from the counts the rows keep: is there a free unscanned priority
+  // row, and is every row scanned or taken.
   s.priority_mode = links.entries.unscanned_priority() - taken_priority > 0;
   if (links.entries.unscanned() - taken_unscanned <= 0) return false;
 
@@ -122,67 +116,112 @@ bool pick_row(Session& s, std::deque<Picked>& window, Picked& out) {
   return true;
 }
 
-// Fase 2 with up to web_in_flight rows in flight: the rows are picked as the follower picks
-// them, fetched together, and followed (read, scanned, marked) in the order picked, each as soon
-// as its answer is in; the next row is picked when one has been followed. With one in flight
-// this is the follower's order exactly.
-void fase2_in_flight(Session& s) {
-  RequestEngine& engine = requests(s);
-  std::deque<Picked> window;
-  // Every row still in flight ends with fase 2.
-  struct Drop {
-    RequestEngine& engine;
-    std::deque<Picked>& window;
-    ~Drop() {
-      for (const Picked& p : window)
-        if (p.fetch >= 0) engine.drop(p.fetch);
-    }
-  } drop{engine, window};
+// Where fase 2's pages come from: a window of rows picked ahead, each fetched from its pick or
+// when its turn comes.
+class PageSource {
+ public:
+  virtual ~PageSource() = default;
+  // The most rows picked and not yet followed.
+  virtual size_t window() const = 0;
+  // The row just picked: its fetch, or -1 when it is read when its turn comes.
+  virtual int begin(const std::string& text) = 0;
+  // Its site asked to wait (Retry-After).
+  virtual bool held(int fetch) const = 0;
+  // The page of the row into the page buffer; false when it is not to be scanned (a fetch
+  // refused at the host leaves the last page in the buffer: its links are not links of this page).
+  virtual bool read(int fetch, const std::string& text) = 0;
+  // A row picked and not followed: fase 2 ends before its turn.
+  virtual void drop(int fetch) = 0;
+};
+
+// The classic mode: one row at a time, fetched when it is followed.
+class OneByOne : public PageSource {
+ public:
+  explicit OneByOne(Session& s) : s_(s) {}
+  size_t window() const override { return 1; }
+  int begin(const std::string&) override { return -1; }
+  bool held(int) const override { return false; }
+  bool read(int, const std::string& text) override { return ophalen(s_, text); }
+  void drop(int) override {}
+
+ private:
+  Session& s_;
+};
+
+// Today's web: up to web_in_flight rows fetched together, followed in the order picked as each
+// answer is in. A page the check read whole is not fetched again; a local file is read when its
+// turn comes; robots.txt is asked when the row's request is about to be made.
+class InFlight : public PageSource {
+ public:
+  explicit InFlight(Session& s) : s_(s), engine_(requests(s)), ahead_(s) {}
+  size_t window() const override { return static_cast<size_t>(std::max(1, s_.web_in_flight)); }
+  int begin(const std::string& text) override {
+    if (web_page_kept(s_, text) || site_key(text).empty()) return -1;
+    return engine_.add(text, RequestFor::page);
+  }
+  bool held(int fetch) const override { return fetch >= 0 && engine_.held(fetch); }
+  bool read(int fetch, const std::string& text) override {
+    if (fetch >= 0) return ophalen_request(s_, fetch, text);
+    return ophalen_kept(s_, text) || ophalen(s_, text);
+  }
+  void drop(int fetch) override {
+    if (fetch >= 0) engine_.drop(fetch);
+  }
+
+ private:
+  Session& s_;
+  RequestEngine& engine_;
   // The checks of a page's links start as soon as its answer is in, while the pages before it
   // are followed; its admission then takes their answers in page order.
-  const ChecksAhead ahead(s);
-  const size_t most = static_cast<size_t>(std::max(1, s.web_in_flight));
+  const ChecksAhead ahead_;
+};
+
+// The follower over a source: rows are picked into the window as the follower picks them and
+// followed (read, scanned, marked) in the order picked; the next row is picked when one has been
+// followed. With a window of one this is the follower's order exactly.
+void follow(Session& s, PageSource& source) {
+  std::deque<Picked> window;
+  // Every row still in the window ends with fase 2.
+  struct Drop {
+    PageSource& source;
+    std::deque<Picked>& window;
+    ~Drop() {
+      for (const Picked& p : window) source.drop(p.fetch);
+    }
+  } drop{source, window};
   for (;;) {
-    while (s.Checkbox_follow && window.size() < most) {
+    while (s.Checkbox_follow && window.size() < source.window()) {
       s.Label_fase2_visible = true;
       s.Picture1_visible = false;
       s.show(Part::visibility);
       if (s.multi_running || s.break_requested) return;
       Picked p;
       if (!pick_row(s, window, p)) break;
-      // A page the check read whole is not fetched again; a local file is read when its turn
-      // comes. robots.txt is asked when the row's request is about to be made.
-      if (!web_page_kept(s, p.text) && !site_key(p.text).empty())
-        p.fetch = engine.add(p.text, RequestFor::page);
+      p.fetch = source.begin(p.text);
       window.push_back(std::move(p));
     }
     if (window.empty()) return;
 
-    // A row whose site asked to wait (Retry-After) waits while another row can go on; when only
-    // such rows are left, the first waits out its hold.
+    // A row whose site asked to wait goes after a row that can go on; when only such rows are
+    // left, the first waits out its hold.
     auto next = window.begin();
-    while (next != window.end() && next->fetch >= 0 && engine.held(next->fetch)) ++next;
+    while (next != window.end() && source.held(next->fetch)) ++next;
     if (next == window.end()) next = window.begin();
     Picked head = std::move(*next);
     window.erase(next);
     s.priority_mode = head.priority_mode;
-    bool scan = false;
     s.page_refusal = Reason::none;
-    if (head.fetch >= 0)
-      scan = ophalen_request(s, head.fetch, head.text);
-    else if (!(scan = ophalen_kept(s, head.text)))
-      scan = ophalen(s, head.text);
-    if (scan) scan_page_links(s);
+    if (source.read(head.fetch, head.text)) scan_page_links(s);
 
     const int row = find_followed(s.listbox_links, head.row, head.text);
-    if (row >= 0 && s.page_refusal != Reason::none) {
-      // robots.txt refused the request: the row moves to the skipped table with its reason.
-      refuse_row(s, row, s.page_refusal);
-      for (Picked& p : window)
-        if (p.row > row) --p.row;
-    } else if (row >= 0) {
-      s.link_priority = s.listbox_links.checked(row);
-      table_mark_scanned(s, row);
+    if (row >= 0) {
+      if (s.page_refusal != Reason::none) {
+        // robots.txt refused the request: the row moves to the skipped table with its reason.
+        refuse_row(s, row, s.page_refusal);
+      } else {
+        s.link_priority = s.listbox_links.checked(row);
+        table_mark_scanned(s, row);
+      }
       for (Picked& p : window)
         if (p.row > row) --p.row;
     }
@@ -195,43 +234,11 @@ void fase2_in_flight(Session& s) {
 
 void fase2(Session& s) {
   if (s.web_mode && s.web) {
-    fase2_in_flight(s);
-    return;
-  }
-  while (s.Checkbox_follow) {
-    s.Label_fase2_visible = true;
-    s.Picture1_visible = false;
-    s.show(Part::visibility);
-    if (s.multi_running || s.break_requested) return;
-
-    const ListBox& links = s.listbox_links;
-    const int n = links.count() - 1;
-    int start = draw_start(s, n);
-
-    // The survey of the table, from the counts the rows keep: is there an unscanned priority
-    // row, and is every row scanned.
-    s.priority_mode = links.entries.unscanned_priority() > 0;
-    if (links.entries.unscanned() == 0) return;
-
-    if (s.priority_mode) {
-      start = nearest_priority_row(links.entries, start);
-    } else {
-      // Nothing yields between the survey and the fetch, so a new cycle that lands on a scanned
-      // row would survey the same table again: drawing anew here gives the same rows in the
-      // same order without the repeated survey. An unscanned row exists, and the generator
-      // reaches every row, so this ends.
-      while (!links.entries.unscanned_at(static_cast<size_t>(start))) start = draw_start(s, n);
-    }
-
-    const std::string followed = links.text(start);
-    // A fetch refused at the host leaves the last page in the buffer: its links are not links
-    // of this page, and scanning them again would enter every one of them once more.
-    if (ophalen(s, followed)) scan_page_links(s);
-
-    int row = find_followed(s.listbox_links, start, followed);
-    if (row < 0) continue;
-    s.link_priority = s.listbox_links.checked(row);
-    table_mark_scanned(s, row);
+    InFlight source(s);
+    follow(s, source);
+  } else {
+    OneByOne source(s);
+    follow(s, source);
   }
 }
 
