@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "harvest/admission.h"
@@ -161,16 +162,27 @@ class InFlight : public PageSource {
   }
   bool held(int fetch) const override { return fetch >= 0 && engine_.held(fetch); }
   bool read(int fetch, const std::string& text) override {
-    if (fetch >= 0) return ophalen_request(s_, fetch, text);
-    return ophalen_kept(s_, text) || ophalen(s_, text);
+    const bool scan =
+        fetch >= 0 ? ophalen_request(s_, fetch, text) : ophalen_kept(s_, text) || ophalen(s_, text);
+    // A row that redirects to a page read already (old.htm to new.htm, both linked) is that
+    // page again: its links were taken once, and a second scan would count each of them as
+    // seen on one more page.
+    return scan && read_.insert(web_status_key(final_address(text))).second;
   }
   void drop(int fetch) override {
     if (fetch >= 0) engine_.drop(fetch);
   }
 
  private:
+  // Where the row's answer came from: the last redirect's address, or its own.
+  std::string final_address(const std::string& text) const {
+    auto it = s_.web_final.find(web_status_key(text));
+    return it != s_.web_final.end() && !it->second.empty() ? it->second : text;
+  }
+
   Session& s_;
   RequestEngine& engine_;
+  std::unordered_set<std::string> read_;  // the pages read, by where their answers came from
   // The checks of a page's links start as soon as its answer is in, while the pages before it
   // are followed; its admission then takes their answers in page order.
   const ChecksAhead ahead_;

@@ -94,10 +94,10 @@ TEST_F(CheckCommand, ASiteWithBrokenLinksExitsThreeWithTheSummaryAndTheBrokenByA
   EXPECT_EQ(m[3], "2") << r.err;
   EXPECT_EQ(m[4], "1") << r.err;
   EXPECT_EQ(m[5], "1") << r.err;
-  // The site's own broken link first, seen on the three pages that link it (good.htm read
-  // twice, once as moved.htm), then the other host's.
+  // The site's own broken link first, seen on the two pages that link it (good.htm is read
+  // once, though moved.htm leads to it too), then the other host's.
   const size_t missing = r.err.find(
-      "\nbroken: http://site.test/missing.htm (status 404), 3 pages, first "
+      "\nbroken: http://site.test/missing.htm (status 404), 2 pages, first "
       "http://site.test/\n");
   const size_t gone = r.err.find(
       "\nbroken: http://gone.test/x.htm (no connection), 1 page, first http://site.test/");
