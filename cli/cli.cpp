@@ -23,7 +23,7 @@
 #include "net/address.h"
 #include "net/request_engine.h"
 #include "platform/qt_settings_store.h"
-#include "platform/services.h"
+#include "platform/real_services.h"
 #include "report/report.h"
 #include "run/open_commands.h"
 #include "run/run.h"

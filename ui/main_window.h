@@ -18,7 +18,7 @@
 
 #include "core/services.h"
 #include "core/session.h"
-#include "platform/services.h"
+#include "platform/real_services.h"
 
 class QCheckBox;
 class QLabel;
