@@ -23,7 +23,7 @@
 #include "net/address.h"
 #include "net/request_engine.h"
 #include "platform/qt_settings_store.h"
-#include "platform/services.h"
+#include "platform/real_services.h"
 #include "report/report.h"
 #include "run/open_commands.h"
 #include "run/run.h"
@@ -234,9 +234,8 @@ std::string check_report(const Session& s, const Arguments& a, const CheckTally&
   return out;
 }
 
-bool no_engine_answered(const Session& s, const Arguments& a) {
-  return !s.web_mode && (a.command == Command::search || a.command == Command::multi) &&
-         s.pages_count > 0 && s.links_count == 0 && s.skipped_count == 0 && !s.break_requested;
+bool searched_unanswered(const Session& s, const Arguments& a) {
+  return (a.command == Command::search || a.command == Command::multi) && no_engine_answered(s);
 }
 
 }  // namespace
@@ -347,7 +346,7 @@ int run_cli(const std::vector<std::string>& argv) {
     code = fail(kExitUnusable, "cannot write the CSV file " + a.csv_path);
   if (s.web_mode && !s.run_limits.empty()) term.error(incomplete_line(s));
   if (!checking) term.line(summary(s, report));
-  if (no_engine_answered(s, a)) term.line(kNoEngineAnswered);
+  if (searched_unanswered(s, a)) term.line(kNoEngineAnswered);
   // With the today's-web rows, how each engine fared: a changed page or a refusal is told.
   if (s.engine_table == EngineTable::web)
     for (const std::string& line : engine_health_lines(s)) term.line(line);

@@ -255,9 +255,10 @@ bool web_verdict_known(const Session& s, const std::string& url) {
 }
 
 void scan_head_tags(Session& s, const std::string& text, bool error_words) {
+  // One yield for the chunk: its bytes are scanned at once.
+  s.yield();
+  if (s.break_requested) return;
   for (size_t i = 0; i < text.size(); ++i) {
-    s.yield();
-    if (s.break_requested) return;
     const size_t p = i + 1;
     if (error_words && (match_at(text, p, "<meta ") || match_at(text, p, "<title"))) {
       check_error_words(s, mid(text, static_cast<long long>(p), kHeadWindow));

@@ -21,7 +21,8 @@ void check_link(Session& s, const std::string& url);
 // Today's web: a verdict of the check is kept for url.
 bool web_verdict_known(const Session& s, const std::string& url);
 // Reads text for the error words after each "<meta " and "<title" (unless error_words is
-// false) and, with the text search on, for its terms.
+// false) and, with the text search on, for its terms. It yields once, before the text (a Break
+// then ends it): the check hands it one chunk of the page at a time.
 void scan_head_tags(Session& s, const std::string& text, bool error_words = true);
 void check_error_words(Session& s, const std::string& text);
 

@@ -225,4 +225,9 @@ void run_search(Session& s) {
   end_run(s);
 }
 
+bool no_engine_answered(const Session& s) {
+  return !s.web_mode && s.pages_count > 0 && s.links_count == 0 && s.skipped_count == 0 &&
+         !s.break_requested;
+}
+
 }  // namespace wd

@@ -30,4 +30,9 @@ void break_command(Session& s);
 
 void run_search(Session& s);
 
+// A search in the classic mode that no engine answered: pages were fetched, nothing reached
+// either table and no Break ended it. Today's services answer only today's web, which both
+// front ends then point to.
+bool no_engine_answered(const Session& s);
+
 }  // namespace wd

@@ -244,4 +244,10 @@ bool save_options(Session& s) {
   return flush_store(s);
 }
 
+bool save_web_mode(Session& s) {
+  if (!s.settings) return true;
+  s.settings->write("option", kWebKey, truth(s.web_mode));
+  return flush_store(s);
+}
+
 }  // namespace wd

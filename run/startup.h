@@ -23,6 +23,9 @@ bool start_up(Session& s);
 // Writes the six options, the two text lists and the engine flags to the store. false when they
 // could not be made durable; the status line then says so.
 bool save_options(Session& s);
+// Writes the one option of today's web (the box "Today's web (HTTPS, redirects)") and nothing
+// else. false when it could not be made durable; the status line then says so.
+bool save_web_mode(Session& s);
 
 const std::vector<std::string>& default_priority_texts();  // 65 texts
 const std::vector<std::string>& default_skip_texts();      // 25 texts

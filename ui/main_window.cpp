@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -147,8 +148,34 @@ QWidget* MainWindow::control(const QString& name) const {
 void MainWindow::after_command() { sync_from_session(); }
 
 void MainWindow::search_clicked() {
-  search_command(s_);
+  // The search box is cleared by the run: its text is kept for a search again.
+  const std::string text = s_.textbox_search_text_display;
+  const bool ran = search_command(s_);
   after_command();
+  if (ran && !text.empty() && no_engine_answered(s_)) offer_todays_web(text);
+}
+
+void MainWindow::offer_todays_web(const std::string& text) {
+  status(s_, kNoEngineAnsweredStatus);
+  after_command();
+  if (switch_asked_) return;
+  switch_asked_ = true;
+  QMessageBox* box = switch_question(this);
+  // The search runs after the box has gone: a run serves the event loop, which must not delete
+  // the box while its click is still being handled.
+  connect(box, &QMessageBox::accepted, this,
+          [this, text] { QTimer::singleShot(0, this, [this, text] { switch_and_search(text); }); });
+  box->open();
+}
+
+void MainWindow::switch_and_search(const std::string& text) {
+  // The box of today's web as a click sets it, and that one option saved.
+  s_.web_mode = true;
+  web_mode_changed(s_);
+  save_web_mode(s_);
+  search_display_changed(s_, text);
+  after_command();
+  search_clicked();
 }
 
 void MainWindow::multi_clicked() {

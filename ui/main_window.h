@@ -18,7 +18,7 @@
 
 #include "core/services.h"
 #include "core/session.h"
-#include "platform/services.h"
+#include "platform/real_services.h"
 
 class QCheckBox;
 class QLabel;
@@ -110,6 +110,11 @@ class MainWindow : public QWidget, public Display {
 
   // A command handler's ending: the window shows the new state.
   void after_command();
+  // After a classic search with a search text that no engine answered: says so, and asks once
+  // per session (switch_question, shown over the window without blocking the event loop)
+  // whether to switch to today's web and search the same text again.
+  void offer_todays_web(const std::string& text);
+  void switch_and_search(const std::string& text);
 
   void flush();  // shows every part marked since the last flush
   void show_part(Part part);
@@ -131,6 +136,8 @@ class MainWindow : public QWidget, public Display {
   std::unique_ptr<SettingsStore> own_settings_;
   std::unique_ptr<Launcher> own_launcher_;
   RealServices services_;  // the connect map, the sockets and the clock, unless stood in for
+
+  bool switch_asked_ = false;  // the question of today's web comes once per session
 
   std::set<Part> dirty_;
   QTimer flush_timer_;

@@ -14,6 +14,7 @@
 #include "ui/link_list.h"
 #include "ui/main_window.h"
 #include "ui/picture_box.h"
+#include "ui/row_tip.h"
 #include "ui/text_convert.h"
 
 namespace wd {
@@ -235,7 +236,7 @@ void MainWindow::build_page_scan_result() {
   on_page(listbox_skipped_, p);
   // Each row tells where it was found and why it stands where it does.
   for (LinkList* list : {listbox_links_, listbox_skipped_})
-    list->set_row_tip([this](const Entry& e) { return to_q(row_tool_tip(s_, e)); });
+    list->set_row_tip([this](const Entry& e) { return to_q(link_row_tip(s_, e)); });
 
   const char* open_tip = "Opens the selected url in your browser";
   Commandbutton_ie_links_ = add_button("Commandbutton_ie_links", "", open_tip, 556, 114, 40, 30, p);

@@ -9,9 +9,11 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QShortcut>
 #include <QStorageInfo>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -91,6 +93,11 @@ OpenDialog::OpenDialog(DialogHost host) : QWidget(host.window, Qt::Window), host
   connect(Text1_, &QLineEdit::returnPressed, this, &OpenDialog::open_address);
   connect(File1_, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { open_file(item->text()); });
+  // From the keyboard: Enter on the current file opens it as the double click does; Escape
+  // closes the dialog.
+  File1_->installEventFilter(this);
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, [this] { close(); });
   connect(Dir1_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
             if (current.isValid()) set_folder(dir_model_->filePath(current));
@@ -180,6 +187,17 @@ bool accept_dialog_close(QWidget& dialog, QCloseEvent* event, bool running) {
   }
   dialog.setObjectName(QString());
   return true;
+}
+
+bool OpenDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == File1_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && File1_->currentItem()) {
+      open_file(File1_->currentItem()->text());
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void OpenDialog::closeEvent(QCloseEvent* event) {

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -109,6 +110,17 @@ bool WizardStep::run_search_kept() {
 void WizardStep::go_to(int n) {
   show_wizard_step(host_, n);
   close();
+}
+
+void WizardStep::keyPressEvent(QKeyEvent* event) {
+  // A step is no dialog, so its buttons take Space only: Enter presses the button that has the
+  // focus too.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (auto* button = qobject_cast<QPushButton*>(focusWidget()); enter && button) {
+    button->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void WizardStep::closeEvent(QCloseEvent* event) {

@@ -28,6 +28,7 @@ class WizardStep : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
   Session& session() { return *host_.session; }
   // Shows the message with an OK button; the step stays open and the main window usable.

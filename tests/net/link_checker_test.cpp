@@ -242,6 +242,36 @@ INSTANTIATE_TEST_SUITE_P(
         TermCase{"TermAfterTitleStart", true, {"title"}, "<title>x</title>", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The scan of a checked page yields per chunk, not per byte: a page of 40 chunks of 100 bytes
+// costs a few yields a chunk (its read, its scan), not thousands; the error title in the last
+// chunk is still found.
+TEST_F(LinkCheckTest, TheScanYieldsPerChunkNotPerByte) {
+  const std::string tail = "<title>Error</title>";
+  page(std::string(4000 - tail.size(), 'x') + tail, 100);
+  const int chunks = static_cast<int>(socket->chunks.size());
+  ASSERT_EQ(chunks, 40);
+  test::ScriptedYield y;
+  s.yield = y.fn();
+  EXPECT_FALSE(check());
+  EXPECT_GE(y.calls, 2 * chunks);  // one for each read, at least one for each chunk scanned
+  EXPECT_LE(y.calls, 4 * chunks);
+}
+
+// One text handed to the head-tag scan is one yield; a Break asked in it leaves the text unread.
+TEST(ScanHeadTags, YieldsOnceForTheTextAndABreakThereLeavesItUnread) {
+  const std::string text = std::string(1000, 'x') + "<title>Error</title>";
+  for (bool break_at_yield : {false, true}) {
+    Session s;
+    test::ScriptedYield y;
+    if (break_at_yield) y.at[1] = [&s] { s.break_requested = true; };
+    s.yield = y.fn();
+    s.link_ok = true;
+    scan_head_tags(s, text);
+    EXPECT_EQ(y.calls, 1) << break_at_yield;
+    EXPECT_EQ(s.link_ok, break_at_yield) << break_at_yield;
+  }
+}
+
 TEST(CheckErrorWords, EndsAtTheFirstCloseMark) {
   struct Case {
     const char* text;

@@ -353,5 +353,44 @@ TEST_F(Run, BreakDuringMultiEmptiesOnlyTheBoxesAlreadyRun) {
   EXPECT_FALSE(s.run_in_progress);
 }
 
+// Both front ends point to today's web when a classic search got no answer: the engines asked
+// were not reached, or answered pages that reached neither table.
+TEST_F(Run, NoEngineAnsweredIsASearchWhosePagesBroughtNothing) {
+  s.Checkbox_follow = false;
+  engine(0, "closed.test", {"/q?p=@@s@@", "", "", "", ""});
+  // A host with no page is one whose port is closed.
+  s.engine_urlh[0] = "http://nowhere.test";
+  search("egypt");
+  EXPECT_GT(s.pages_count, 0);
+  EXPECT_TRUE(no_engine_answered(s));
+
+  engine(0, "engine.test", {"/q?p=@@s@@", "", "", "", ""});
+  net->set_page("engine.test", "/q?p=egypt", results({"http://site.test/a.htm"}));
+  search("egypt");
+  EXPECT_FALSE(no_engine_answered(s));
+
+  struct Case {
+    bool web;
+    int64_t pages, links, skipped;
+    bool broken;
+    bool answered_none;
+  };
+  const Case cases[] = {
+      {false, 3, 0, 0, false, true},  {true, 3, 0, 0, false, false},
+      {false, 0, 0, 0, false, false}, {false, 3, 1, 0, false, false},
+      {false, 3, 0, 1, false, false}, {false, 3, 0, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    Session t;
+    t.web_mode = c.web;
+    t.pages_count = c.pages;
+    t.links_count = c.links;
+    t.skipped_count = c.skipped;
+    t.break_requested = c.broken;
+    EXPECT_EQ(no_engine_answered(t), c.answered_none)
+        << c.web << " " << c.pages << " " << c.links << " " << c.skipped << " " << c.broken;
+  }
+}
+
 }  // namespace
 }  // namespace wd

@@ -1,6 +1,6 @@
 // The real services as both front ends get them: the map that routes their sockets, the
 // sockets themselves, the clock, and the order in which they leave the session.
-#include "platform/services.h"
+#include "platform/real_services.h"
 
 #include <gtest/gtest.h>
 

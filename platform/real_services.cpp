@@ -1,4 +1,4 @@
-#include "platform/services.h"
+#include "platform/real_services.h"
 
 #include <cstdlib>
 
