@@ -1,6 +1,8 @@
 // The commands that start and stop a search run, and the run itself.
 #pragma once
 
+#include <string>
+
 #include "core/session.h"
 
 namespace wd {
@@ -29,5 +31,12 @@ bool multi_command(Session& s);
 void break_command(Session& s);
 
 void run_search(Session& s);
+
+// The search text as the query templates take it: blanks as "+", other signs percent-encoded.
+std::string encoded_search_text(const std::string& text);
+// One engine's turn of a search, as the engines' part of run_search gives each active slot: its
+// templates with the repeat rule, then its chain of next pages, its health kept. The session's
+// search text is the encoded one.
+void search_one_engine(Session& s, int slot);
 
 }  // namespace wd

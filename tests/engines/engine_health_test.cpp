@@ -155,5 +155,31 @@ TEST_F(EngineTurn, OneLinePerEngineThatHadATurn) {
   EXPECT_TRUE(engine_health_lines(s).empty());
 }
 
+TEST_F(EngineTurn, WhatARowLooksForIsNamedAsItStands) {
+  struct Case {
+    const char* name;
+    int slot;
+    std::string link, json;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"an html row's marker", 2, "class=\"result__a\" href=", "",
+       "marker class=\"result__a\" href="},
+      {"an html row without one", 2, "", "", "no marker"},
+      {"a json row's path, not its marker", 1, "<a href=", "[].URL", "JSON path [].URL"},
+      {"a json row without one", 1, "", "", "no JSON path"},
+      {"a line break in the store's value", 2, "<a\nhref=", "", "marker <a?href="},
+      {"a slot outside the table", 11, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.slot < kEngineSlots) {
+      s.engine_link[static_cast<size_t>(c.slot)] = c.link;
+      s.engine_json[static_cast<size_t>(c.slot)] = c.json;
+    }
+    EXPECT_EQ(looked_for_text(s, c.slot), c.said);
+  }
+}
+
 }  // namespace
 }  // namespace wd
