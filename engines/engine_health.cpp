@@ -129,7 +129,8 @@ std::vector<std::string> engine_health_lines(const Session& s) {
     lines.push_back("engine: " + s.engine_name[e] + "  pages: " + std::to_string(h.pages) +
                     "  hits: " + std::to_string(h.hits) +
                     "  status: " + (h.status ? std::to_string(h.status) : std::string("none")) +
-                    "  health: " + h.health);
+                    "  health: " + h.health + " (looked for " +
+                    looked_for_text(s, static_cast<int>(e)) + ")");
   }
   return lines;
 }

@@ -35,9 +35,9 @@ void note_engine_page(Session& s, int slot, int hits_before);
 // path"); control characters as "?".
 std::string looked_for_text(const Session& s, int slot);
 
-// One line per engine that had a turn, in slot order:
-// "engine: Mojeek  pages: 3  hits: 15  status: 200  health: ok" ("status: none" when no status
-// is known).
+// One line per engine that had a turn, in slot order, with what it looked for:
+// "engine: Mojeek  pages: 3  hits: 15  status: 200  health: ok (looked for marker <a class="ob"
+// href=)" ("status: none" when no status is known).
 std::vector<std::string> engine_health_lines(const Session& s);
 
 }  // namespace wd

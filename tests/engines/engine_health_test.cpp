@@ -144,13 +144,17 @@ TEST_F(EngineTurn, EachPageIsCountedWithItsStatus) {
   EXPECT_EQ(s.engine_health[2].health, "ok");
 }
 
-TEST_F(EngineTurn, OneLinePerEngineThatHadATurn) {
+TEST_F(EngineTurn, OneLinePerEngineThatHadATurnWithWhatItLookedFor) {
+  s.engine_json[1] = "web.results[].url";
+  s.engine_link[2] = "<a class=\"ob\" href=";
   s.engine_health[1] = {true, 1, 0, 0, false, false, "no answer"};
   s.engine_health[2] = {true, 3, 15, 200, true, false, "ok"};
-  EXPECT_EQ(
-      engine_health_lines(s),
-      (std::vector<std::string>{"engine: Brave  pages: 1  hits: 0  status: none  health: no answer",
-                                "engine: Mojeek  pages: 3  hits: 15  status: 200  health: ok"}));
+  EXPECT_EQ(engine_health_lines(s),
+            (std::vector<std::string>{
+                "engine: Brave  pages: 1  hits: 0  status: none  health: no answer (looked for "
+                "JSON path web.results[].url)",
+                "engine: Mojeek  pages: 3  hits: 15  status: 200  health: ok (looked for marker "
+                "<a class=\"ob\" href=)"}));
   reset_engine_health(s);
   EXPECT_TRUE(engine_health_lines(s).empty());
 }
