@@ -362,6 +362,10 @@ struct Session {
   int web_wait_slice_ms = kWebWaitSliceMs;
   // The engine slot whose turn it is (its result pages are fetched); -1 outside a turn.
   int engine_turn = -1;
+  // While set, the result scanner hands each result link here (the text after the marker, or a
+  // JSON answer's address in double quotes) instead of to the admission: a row tried alone
+  // leaves the link tables as they were.
+  std::function<void(const std::string&)> result_links;
   // The checks of pages read ahead start at once (harvest/admission.h, ChecksAhead).
   bool web_checks_ahead = false;
   // Why the page fetch got no answer that it could have had: robots.txt refused it (a row fase 2

@@ -103,6 +103,17 @@ void note_engine_page(Session& s, int slot, int hits_before) {
   s.show(Part::engines);
 }
 
+std::string looked_for_text(const Session& s, int slot) {
+  if (slot < 0 || slot >= kEngineSlots) return {};
+  const size_t i = static_cast<size_t>(slot);
+  const bool json = is_json_engine(s, slot);
+  std::string what = json ? s.engine_json[i] : s.engine_link[i];
+  for (char& c : what)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  if (what.empty()) return json ? "no JSON path" : "no marker";
+  return (json ? "JSON path " : "marker ") + what;
+}
+
 std::vector<std::string> engine_health_lines(const Session& s) {
   std::vector<std::string> lines;
   for (size_t e = 0; e < s.engine_health.size(); ++e) {
@@ -118,7 +129,8 @@ std::vector<std::string> engine_health_lines(const Session& s) {
     lines.push_back("engine: " + s.engine_name[e] + "  pages: " + std::to_string(h.pages) +
                     "  hits: " + std::to_string(h.hits) +
                     "  status: " + (h.status ? std::to_string(h.status) : std::string("none")) +
-                    "  health: " + h.health);
+                    "  health: " + h.health + " (looked for " +
+                    looked_for_text(s, static_cast<int>(e)) + ")");
   }
   return lines;
 }

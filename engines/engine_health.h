@@ -30,9 +30,14 @@ void end_engine_turn(Session& s, int slot);
 // scan.
 void note_engine_page(Session& s, int slot, int hits_before);
 
-// One line per engine that had a turn, in slot order:
-// "engine: Mojeek  pages: 3  hits: 15  status: 200  health: ok" ("status: none" when no status
-// is known).
+// What the row in slot (0-based) looks for in its answers: "marker " and its link marker for an
+// html row ("no marker" when it has none), "JSON path " and its path for a json row ("no JSON
+// path"); control characters as "?".
+std::string looked_for_text(const Session& s, int slot);
+
+// One line per engine that had a turn, in slot order, with what it looked for:
+// "engine: Mojeek  pages: 3  hits: 15  status: 200  health: ok (looked for marker <a class="ob"
+// href=)" ("status: none" when no status is known).
 std::vector<std::string> engine_health_lines(const Session& s);
 
 }  // namespace wd

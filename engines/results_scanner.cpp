@@ -34,6 +34,14 @@ struct Markers {
   std::string unwrap;  // empty: result addresses are not wrapped
 };
 
+// A result link goes to the admission, or where a row tried alone collects them.
+void take_result(Session& s, const std::string& link_text) {
+  if (s.result_links)
+    s.result_links(link_text);
+  else
+    admit_link(s, link_text);
+}
+
 // The scan of entries 0..last; returns where a confirmed next marker, the hit limit or Break
 // ends it.
 void scan_entries(Session& s, const Markers& m, int last, std::string& next_address) {
@@ -53,9 +61,9 @@ void scan_entries(Session& s, const Markers& m, int last, std::string& next_addr
         const long long from = static_cast<long long>(p + m.link.size());
         ++s.engine_health[static_cast<size_t>(s.engine_index)].hits;
         if (m.unwrap.empty()) {
-          admit_link(s, mid(t, from, kLinkTextLength));
+          take_result(s, mid(t, from, kLinkTextLength));
         } else {
-          admit_link(s, unwrap_link_text(mid(t, from, kWrappedLinkTextLength), m.unwrap));
+          take_result(s, unwrap_link_text(mid(t, from, kWrappedLinkTextLength), m.unwrap));
         }
         // The limit is read afresh: a change of the box during the run counts at once.
         if (s.engine_hits >= hit_limit(s)) return;
@@ -92,7 +100,7 @@ void scan_json_answer(Session& s, size_t e) {
       continue;
     ++s.engine_health[e].hits;
     const std::string address = unwrap.empty() ? found : unwrap_address(found, unwrap);
-    admit_link(s, "\"" + address + "\"");
+    take_result(s, "\"" + address + "\"");
     if (s.engine_hits >= hit_limit(s)) return;
   }
 }

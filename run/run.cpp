@@ -196,6 +196,15 @@ void break_command(Session& s) {
   s.break_requested = true;
 }
 
+std::string encoded_search_text(const std::string& text) { return encoded(text); }
+
+void search_one_engine(Session& s, int slot) {
+  std::string next_address;
+  begin_engine_turn(s, slot);
+  search_engine(s, slot, next_address);
+  end_engine_turn(s, slot);
+}
+
 void run_search(Session& s) {
   if (!s.textbox_search_text.empty()) s.export_text = s.textbox_search_text_display;
   split_words(s);

@@ -1,6 +1,8 @@
 // The commands that start and stop a search run, and the run itself.
 #pragma once
 
+#include <string>
+
 #include "core/session.h"
 
 namespace wd {
@@ -34,5 +36,12 @@ void run_search(Session& s);
 // either table and no Break ended it. Today's services answer only today's web, which both
 // front ends then point to.
 bool no_engine_answered(const Session& s);
+
+// The search text as the query templates take it: blanks as "+", other signs percent-encoded.
+std::string encoded_search_text(const std::string& text);
+// One engine's turn of a search, as the engines' part of run_search gives each active slot: its
+// templates with the repeat rule, then its chain of next pages, its health kept. The session's
+// search text is the encoded one.
+void search_one_engine(Session& s, int slot);
 
 }  // namespace wd

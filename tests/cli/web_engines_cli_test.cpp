@@ -216,9 +216,15 @@ TEST_F(WebEnginesCli, EveryRowGivesItsResultsUnwrappedWithTheHealthOfEachEngine)
                   "\"health\": \"ok\"}\n"
                   "  ],\n"))
       << r.out;
-  EXPECT_TRUE(has(r.err, "\nengine: Mojeek  pages: 3  hits: 15  status: 200  health: ok\n"))
+  EXPECT_TRUE(
+      has(r.err,
+          "\nengine: Mojeek  pages: 3  hits: 15  status: 200  health: ok (looked for marker "
+          "<a class=\"ob\" href=)\n"))
       << r.err;
-  EXPECT_TRUE(has(r.err, "\nengine: Brave  pages: 2  hits: 3  status: 200  health: ok\n")) << r.err;
+  EXPECT_TRUE(has(r.err,
+                  "\nengine: Brave  pages: 2  hits: 3  status: 200  health: ok (looked for JSON "
+                  "path web.results[].url)\n"))
+      << r.err;
   // The key went to its API in its header, beside the JSON the row asks for, and nowhere else:
   // not into the log, the status line, the JSON, the summary or the report.
   EXPECT_TRUE(has(engines_->keys_log(),
@@ -243,11 +249,16 @@ TEST_F(WebEnginesCli, TroubleIsToldEngineByEngineAndTheKeyNeverFollowsARedirect)
   const CliResult r = search(cli);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   for (const char* line : {
-           "engine: Mojeek  pages: 2  hits: 0  status: 429  health: blocked",
-           "engine: DuckDuckGo  pages: 1  hits: 0  status: 200  health: markers matched nothing",
-           "engine: Wiby  pages: 2  hits: 0  status: 200  health: answer unreadable",
-           "engine: SearXNG  pages: 2  hits: 3  status: 200  health: ok",
-           "engine: Brave  pages: 2  hits: 3  status: 200  health: ok",
+           "engine: Mojeek  pages: 2  hits: 0  status: 429  health: blocked (looked for marker "
+           "<a class=\"ob\" href=)",
+           "engine: DuckDuckGo  pages: 1  hits: 0  status: 200  health: markers matched nothing "
+           "(looked for marker class=\"result__a\" href=)",
+           "engine: Wiby  pages: 2  hits: 0  status: 200  health: answer unreadable (looked for "
+           "JSON path [].URL)",
+           "engine: SearXNG  pages: 2  hits: 3  status: 200  health: ok (looked for JSON path "
+           "results[].url)",
+           "engine: Brave  pages: 2  hits: 3  status: 200  health: ok (looked for JSON path "
+           "web.results[].url)",
        })
     EXPECT_TRUE(has(r.err, std::string("\n") + line + "\n")) << line << "\n" << r.err;
   const std::string log = read_file(cli.work() + "/log.txt");

@@ -144,15 +144,45 @@ TEST_F(EngineTurn, EachPageIsCountedWithItsStatus) {
   EXPECT_EQ(s.engine_health[2].health, "ok");
 }
 
-TEST_F(EngineTurn, OneLinePerEngineThatHadATurn) {
+TEST_F(EngineTurn, OneLinePerEngineThatHadATurnWithWhatItLookedFor) {
+  s.engine_json[1] = "web.results[].url";
+  s.engine_link[2] = "<a class=\"ob\" href=";
   s.engine_health[1] = {true, 1, 0, 0, false, false, "no answer"};
   s.engine_health[2] = {true, 3, 15, 200, true, false, "ok"};
-  EXPECT_EQ(
-      engine_health_lines(s),
-      (std::vector<std::string>{"engine: Brave  pages: 1  hits: 0  status: none  health: no answer",
-                                "engine: Mojeek  pages: 3  hits: 15  status: 200  health: ok"}));
+  EXPECT_EQ(engine_health_lines(s),
+            (std::vector<std::string>{
+                "engine: Brave  pages: 1  hits: 0  status: none  health: no answer (looked for "
+                "JSON path web.results[].url)",
+                "engine: Mojeek  pages: 3  hits: 15  status: 200  health: ok (looked for marker "
+                "<a class=\"ob\" href=)"}));
   reset_engine_health(s);
   EXPECT_TRUE(engine_health_lines(s).empty());
+}
+
+TEST_F(EngineTurn, WhatARowLooksForIsNamedAsItStands) {
+  struct Case {
+    const char* name;
+    int slot;
+    std::string link, json;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"an html row's marker", 2, "class=\"result__a\" href=", "",
+       "marker class=\"result__a\" href="},
+      {"an html row without one", 2, "", "", "no marker"},
+      {"a json row's path, not its marker", 1, "<a href=", "[].URL", "JSON path [].URL"},
+      {"a json row without one", 1, "", "", "no JSON path"},
+      {"a line break in the store's value", 2, "<a\nhref=", "", "marker <a?href="},
+      {"a slot outside the table", 11, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.slot < kEngineSlots) {
+      s.engine_link[static_cast<size_t>(c.slot)] = c.link;
+      s.engine_json[static_cast<size_t>(c.slot)] = c.json;
+    }
+    EXPECT_EQ(looked_for_text(s, c.slot), c.said);
+  }
 }
 
 }  // namespace

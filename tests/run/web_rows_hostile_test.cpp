@@ -182,7 +182,9 @@ TEST_F(HostileRows, ARowOfAnUnknownKindIsNotAskedAndIsNamedWithItsValue) {
   EXPECT_EQ(lines[0],
             "engine: Wiby  pages: 0  hits: 0  status: none  health: off, unknown kind \"jsno\" "
             "(html or json)");
-  EXPECT_EQ(lines[1], "engine: SearXNG  pages: 2  hits: 3  status: 200  health: ok");
+  EXPECT_EQ(lines[1],
+            "engine: SearXNG  pages: 2  hits: 3  status: 200  health: ok (looked for JSON path "
+            "results[].url)");
 
   // The same in an html row: its marker is not used either.
   store.write("web3", "kind", "json");

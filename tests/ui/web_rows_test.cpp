@@ -106,9 +106,10 @@ void WebRowsWindowTest::the_status_page_lists_how_each_engine_fared() {
   auto* box = get<QPlainTextEdit>("textbox_engines");
   QVERIFY(box->isVisible());
   QCOMPARE(box->toPlainText(),
-           QStringLiteral("engine: Mojeek  pages: 3  hits: 15  status: 200  health: ok\n"
+           QStringLiteral("engine: Mojeek  pages: 3  hits: 15  status: 200  health: ok (looked "
+                          "for marker <a class=\"ob\" href=)\n"
                           "engine: Wiby  pages: 2  hits: 0  status: 200  health: markers matched "
-                          "nothing"));
+                          "nothing (looked for JSON path [].URL)"));
   // The lower page buffer makes room for it, without running into it.
   auto* buffer = window_->findChild<QWidget*>(QStringLiteral("sourceview2"));
   QVERIFY(buffer->geometry().bottom() < box->geometry().top());
