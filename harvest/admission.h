@@ -1,4 +1,5 @@
-// The admission rules: the one gate through which a found link reaches the link tables.
+// The admission rules: the one gate through which a found link reaches the link tables. Each
+// link is judged (harvest/link_verdict.h) and the verdict applied to the tables.
 #pragma once
 
 #include <string>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "core/session.h"
+#include "harvest/link_verdict.h"
 #include "net/html_links.h"
 
 namespace wd {
@@ -23,16 +25,23 @@ void admit_page_link(Session& s, const std::string& value, LinkKind kind = LinkK
 // rows.
 void refuse_row(Session& s, int row, Reason reason);
 
-// A host written in digits: its first three characters and its three from the fifth on read
-// as numbers.
-bool host_is_numeric(const std::string& host);
-
 // Admits a page's link texts in order. In today's web the checks the admission will make are
 // started together first, so their waits overlap; each admission then takes its check's answer
-// in turn, and the tables come out as with one check after the other. kinds: what each value
-// leads to (none: pages).
+// in turn, and the tables come out as with one check after the other. kinds: what each link
+// leads to (none: pages), for values and link texts alike.
 void admit_page_links(Session& s, const std::vector<std::string_view>& link_texts,
                       bool values = false, const std::vector<LinkKind>& kinds = {});
+
+// The addresses the admission of link_texts would take (robots.txt aside), in page order, were
+// every check before them to find its link good (a link a check refuses may let a later copy of
+// it reach the check too: that one is then checked on its own): the same judge over the tables
+// as they would grow. Changes nothing of the tables. values and kinds as for admit_page_links.
+// Each link to another host that Check links to other hosts will check (once in the run) goes
+// into other_hosts.
+std::vector<std::string> foreseen_admitted(Session& s,
+                                           const std::vector<std::string_view>& link_texts,
+                                           bool values, const std::vector<LinkKind>& kinds,
+                                           std::vector<std::string>& other_hosts);
 
 // Today's web: the checks the admission of a page's links would make (the page read ahead at
 // final_url, before its turn), started now so that their waits overlap those of the pages

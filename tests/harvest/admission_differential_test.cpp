@@ -2,11 +2,14 @@
 // decision is compared with a plain scan written straight from the rules: every position of the
 // address against every text, every row of Listbox_links2, every stored host, over thousands
 // of random short links from a small alphabet (so that duplicates and prefix matches are
-// common) while the tables are changed between the admissions.
+// common) while the tables are changed between the admissions. And the foresight of a page's
+// admission, the same judge over the tables as they would grow, is held against what the
+// admission of the page then takes, in both modes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "core/session.h"
 #include "core/text.h"
 #include "harvest/admission.h"
+#include "harvest/table_commands.h"
 #include "net/address.h"
 
 namespace wd {
@@ -277,6 +281,215 @@ TEST(AdmissionDifferential, IndexedDecisionsEqualThePlainScan) {
     EXPECT_GT(decided.by_exact_priority, 20);
     EXPECT_GT(decided.by_limit, 100);
     EXPECT_EQ(s.host_count, 1000);
+  }
+}
+
+// ---- The foresight against the admission.
+
+// A link of a page: its text (or attribute value) and what it leads to.
+struct PageLink {
+  std::string text;
+  LinkKind kind = LinkKind::page;
+};
+
+// A link from a small set of hosts and paths, so that a page repeats links, writes them in
+// other capitals and shares long prefixes; with pictures, archives, other schemes, local files
+// and hosts new to the table (a few from first_new on, each met more than once on the page), so
+// that a page fills the host table.
+PageLink random_page_link(Random& r, bool value, int first_new) {
+  static const std::vector<std::string> hosts = {"cur.example", "cur.example", "CUR.example",
+                                                 "a.example",   "b.example",   "1.2.3.4",
+                                                 "12.34.56.78", "x.example"};
+  static const std::vector<std::string> tails = {"",     "",     "",     ".htm", ".zip",
+                                                 ".EXE", ".gif", ".jpg", "/"};
+  static const std::vector<std::string> others = {"mailto:me@cur.example", "javascript:go()",
+                                                  "tel:123", "data:text/plain,x", "ftp://a/b"};
+  const std::string host =
+      r.chance(0.3) ? "h" + std::to_string(first_new + r.below(5)) : r.pick(hosts);
+  const std::string path = r.word("aAb/", 4) + r.pick(tails);
+  const LinkKind kind = r.chance(0.2) ? LinkKind::resource : LinkKind::page;
+  std::string text;
+  switch (r.below(10)) {
+    case 0:
+      text = path;  // relative to the page
+      break;
+    case 1:
+      text = r.pick(others);
+      break;
+    case 2:
+      text = "file:///srv/" + path;
+      break;
+    case 3:
+      text = "https://" + host + "/" + path;
+      break;
+    case 4:
+      text = "/" + path;
+      break;
+    default:
+      text = "http://" + host + "/" + path;
+      break;
+  }
+  // A link text runs on past the address; a value is the address alone.
+  if (!value) text = r.chance(0.5) ? "\"" + text + "\" target=x" : text + ">x";
+  return {text, kind};
+}
+
+// A page of the site, of another site, or read from disk.
+void random_current_page(Session& s, Random& r) {
+  switch (r.below(4)) {
+    case 0:
+      s.current_url = "file:///srv/cur/page.htm";
+      s.current_host = "srv/cur/";
+      s.current_protocol = "file://";
+      break;
+    case 1:
+      s.current_url = "http://a.example/";
+      s.current_host = "a.example";
+      s.current_protocol = "http://";
+      break;
+    default:
+      s.current_url = "http://cur.example/dir/page.htm";
+      s.current_host = "cur.example";
+      s.current_protocol = "http://";
+      break;
+  }
+}
+
+void random_page_options(Session& s, Random& r) {
+  static const std::vector<std::string> lengths = {"0", "12", "20", "22", "24", "30", "1000", "x"};
+  static const std::vector<std::string> limits = {"1", "2", "3", "4", "0", "many"};
+  static const std::vector<std::string> words = {"", "", "ab", "b/", "zip"};
+  if (r.chance(0.3)) s.Textbox_lengte = r.pick(lengths);
+  if (r.chance(0.2)) s.textbox_maxhost = r.pick(limits);
+  if (r.chance(0.2)) s.textbox_maxhost_prio = r.pick(limits);
+  if (r.chance(0.2)) s.priority_mode = r.chance(0.5);
+  if (r.chance(0.1)) s.Checkbox_stayhost = r.chance(0.5);
+  if (r.chance(0.1)) s.Checkbox_clear = r.chance(0.8);
+  if (r.chance(0.2)) s.List1.entries[static_cast<size_t>(r.below(s.List1.count()))].checked ^= 1;
+  if (r.chance(0.2)) s.List2.entries[static_cast<size_t>(r.below(s.List2.count()))].checked ^= 1;
+  if (r.chance(0.1)) s.search_words[static_cast<size_t>(r.below(3))] = r.pick(words);
+}
+
+// One of the user's commands on the tables and text lists, between two pages.
+void random_user_command(Session& s, Random& r) {
+  const auto row_of = [&](const ListBox& box) { return box.count() ? r.below(box.count()) : -1; };
+  switch (r.below(9)) {
+    case 0:
+      s.listbox_skipped.current = row_of(s.listbox_skipped);
+      move_op(s);
+      break;
+    case 1:
+      s.listbox_links.current = row_of(s.listbox_links);
+      move_neer(s);
+      break;
+    case 2:
+      move_op_prio(s);
+      break;
+    case 3:
+      move_neer_notto(s);
+      break;
+    case 4:
+      sort_links(s);
+      break;
+    case 5:
+      if (r.chance(0.1)) clear_command(s);
+      break;
+    case 6:
+      clr_command(s);
+      break;
+    case 7:
+      s.Textbox_notto_new = r.word("ab/", 2);
+      notto_new(s);
+      break;
+    default:
+      random_table_change(s, r);
+      break;
+  }
+}
+
+// The host table nearly full, so that a page's new hosts run past its end.
+void fill_host_table(Session& s, int hosts) {
+  s.host_index.clear();
+  for (int i = 1; i <= hosts; ++i) {
+    s.host_table[static_cast<size_t>(i)] = "f" + std::to_string(i);
+    s.host_hits[static_cast<size_t>(i)] = "1";
+  }
+  s.host_count = static_cast<int16_t>(hosts);
+}
+
+TEST(AdmissionForesight, EqualsWhatTheAdmissionOfThePageTakesInBothModes) {
+  for (const bool web : {false, true}) {
+    for (unsigned seed : {11u, 12u, 13u}) {
+      SCOPED_TRACE((web ? "today's web, seed " : "classic, seed ") + std::to_string(seed));
+      Random r(seed);
+      Session s;
+      s.web_mode = web;
+      s.Textbox_lengte = "22";
+      s.textbox_maxhost = "3";
+      s.textbox_maxhost_prio = "4";
+      s.List1.entries = {{"a/", true}, {"ab", false}, {"x.example", true}};
+      s.List2.entries = {{"bb", true}, {"/A", false}, {"h7", true}};
+      std::set<Reason> refused;  // the reasons the pages met
+      int marked_resources = 0;
+      int filled = 0;  // pages that filled the host table
+
+      for (int page = 0; page < 250; ++page) {
+        // The host table near its end again now and then, as a session started afresh holds it.
+        if (page % 20 == 0) fill_host_table(s, kHostTableLast - 12 + r.below(12));
+        random_page_options(s, r);
+        random_current_page(s, r);
+        if (r.chance(0.5)) random_user_command(s, r);
+        // The classic mode hands link texts only; today's web the tokenizer's values, or link
+        // texts when the page had none.
+        const bool values = web && r.chance(0.7);
+        std::vector<std::string> owned;
+        std::vector<LinkKind> kinds;
+        for (int n = r.below(25); n > 0; --n) {
+          PageLink link = random_page_link(r, values, page * 3);
+          owned.push_back(std::move(link.text));
+          kinds.push_back(link.kind);
+        }
+        const std::vector<std::string_view> texts(owned.begin(), owned.end());
+
+        std::vector<std::string> other_hosts;
+        const std::vector<std::string> foreseen =
+            foreseen_admitted(s, texts, values, kinds, other_hosts);
+        const bool room_before = s.host_count < kHostTableLast;
+        const size_t links_before = s.listbox_links.entries.size();
+        const size_t skipped_before = s.listbox_skipped.entries.size();
+        admit_page_links(s, texts, values, kinds);
+        filled += room_before && s.host_count == kHostTableLast;
+
+        std::vector<std::string> taken;
+        for (size_t i = links_before; i < s.listbox_links.entries.size(); ++i)
+          taken.push_back(s.listbox_links.entries[i].text);
+        std::string page_links;
+        for (size_t i = 0; i < owned.size(); ++i)
+          page_links += "\n  " + owned[i] + (kinds[i] == LinkKind::resource ? " (resource)" : "");
+        ASSERT_EQ(foreseen, taken) << "page " << page << " on " << s.current_url << page_links;
+        EXPECT_TRUE(other_hosts.empty());  // Check links is off
+        for (size_t i = skipped_before; i < s.listbox_skipped.entries.size(); ++i)
+          refused.insert(s.listbox_skipped.entries[i].reason);
+        // Taken marked but no archive: a resource, which only today's web marks.
+        for (const std::string& text : taken) {
+          const std::string tail = lcase(right(text, 4));
+          marked_resources += !is_unscanned(text) && tail != ".zip" && tail != ".exe";
+        }
+      }
+      // The pages met every refusal of the rules, and filled the host table again and again.
+      std::set<Reason> wanted = {Reason::other_host, Reason::skip_text, Reason::picture,
+                                 Reason::host_limit, Reason::duplicate};
+      if (web) {
+        wanted.insert(Reason::not_web);
+        wanted.insert(Reason::host_limit_prio);
+      } else {
+        wanted.insert(Reason::local_file);
+      }
+      for (Reason reason : wanted)
+        EXPECT_TRUE(refused.count(reason)) << "no link refused for " << reason_text(reason, 0);
+      EXPECT_GE(filled, 5);
+      EXPECT_EQ(marked_resources > 0, web);
+    }
   }
 }
 
