@@ -85,7 +85,8 @@ void note_page_anchors(Session& s, const PageLinks& links) {
   if (!s.web_mode || !s.web_check_anchors) return;
   Session::FragmentLinks& kept = s.web_fragment_links;
   const std::string page = anchor_page_key(s.current_url);
-  if (links.ids_known)
+  // An error page's ids are none of the page its address names.
+  if (links.ids_known && s.page_status >= 200 && s.page_status <= 299)
     s.web_page_ids[page] = std::unordered_set<std::string>(links.ids.begin(), links.ids.end());
   uint32_t page_number = 0;  // given when the page has a link to keep
   std::string fragment;

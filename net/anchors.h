@@ -34,7 +34,8 @@ bool link_fragment(std::string_view value, std::string& fragment);
 // percent-decoded bytes; letter case counts.
 bool fragment_found(const std::unordered_set<std::string>& ids, const std::string& fragment);
 
-// The page being scanned (current_url, with its links): its ids kept when known, and each of
+// The page being scanned (current_url, with its links): its ids kept when known and it answered
+// 2xx (page_status), and each of
 // its page links with a fragment noted, found on the page scanned (scanning_page). Nothing
 // unless today's web and Check #anchors are on.
 void note_page_anchors(Session& s, const PageLinks& links);

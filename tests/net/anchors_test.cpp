@@ -157,8 +157,9 @@ TEST(Fragments, OneKeyForEveryWayOfWritingAPage) {
 }
 
 // The page at url scanned as fase 2 scans it: its ids and its links to anchors noted.
-void scan(Session& s, const std::string& url, const std::string& body) {
+void scan(Session& s, const std::string& url, const std::string& body, int status = 200) {
   s.current_url = url;
+  s.page_status = status;
   s.sourceview_origin = url;
   const ScanningPage page(s);
   const PageLinks links = gathered(body, body.size());
@@ -194,7 +195,9 @@ class AnchorsJudged : public ::testing::Test {
     s.web_mode = true;
     s.web_check_anchors = true;
   }
-  void scan(const std::string& url, const std::string& body) { wd::scan(s, url, body); }
+  void scan(const std::string& url, const std::string& body, int status = 200) {
+    wd::scan(s, url, body, status);
+  }
   std::vector<Finding> findings() { return wd::findings(s); }
   Session s;
 };
@@ -240,7 +243,8 @@ TEST_F(AnchorsJudged, APageReachedByARedirectIsJudgedByTheIdsOfThePageRead) {
 }
 
 TEST_F(AnchorsJudged, NothingIsJudgedWithTheBoxClearOrInTheClassicModeOrForUnknownIds) {
-  const std::string start = "<html><a href=/ok.html#none>n</a><a href=/pdf.html#page=2>p</a>";
+  const std::string start =
+      "<html><a href=/ok.html#none>n</a><a href=/pdf.html#page=2>p</a><a href=/gone.html#g>g</a>";
   struct Case {
     const char* name;
     bool web, anchors;
@@ -254,6 +258,7 @@ TEST_F(AnchorsJudged, NothingIsJudgedWithTheBoxClearOrInTheClassicModeOrForUnkno
     wd::scan(run, "http://site.test/", start);
     wd::scan(run, "http://site.test/ok.html", "<html><p id=some>");
     wd::scan(run, "http://site.test/pdf.html", "%PDF-1.7 <p id=x>");  // its ids are not known
+    wd::scan(run, "http://site.test/gone.html", "<html><title>Not found</title>", 404);
     EXPECT_EQ(wd::findings(run).size(), c.findings) << c.name;
   }
   scan("http://site.test/ok.html", "<html><p id=some>");
