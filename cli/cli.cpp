@@ -222,9 +222,12 @@ std::string check_report(const Session& s, const Arguments& a, const CheckTally&
   for (const bool inside : {true, false}) {
     for (const Session::Broken& b : s.broken_links) {
       if (internal(b) != inside) continue;
-      // The skipped table counts the times its address was seen: once a page that links it.
+      // The skipped table counts the times its address was seen: once a page that links it;
+      // an anchor not found has its pages counted apart.
       auto seen = s.web_seen.find(b.url);
-      const int64_t pages = seen != s.web_seen.end() ? std::max<int64_t>(seen->second.count, 1) : 1;
+      const int64_t pages = b.pages > 0                ? b.pages
+                            : seen != s.web_seen.end() ? std::max<int64_t>(seen->second.count, 1)
+                                                       : 1;
       const std::string& first = found_on(s, b.found_on);
       out += "\nbroken: " + b.url + " (" + reason_text(s, b.reason, b.status) + "), " +
              std::to_string(pages) + (pages == 1 ? " page" : " pages") + ", first " +

@@ -276,6 +276,14 @@ const std::vector<OptionRow>& option_rows() {
       {.name = "--no-soft-404",
        .help = "today's web judges a checked page by its answer alone (the default)",
        .set = [](Session& s, const std::string&) { s.web_soft404 = false; }},
+      {.name = "--check-anchors",
+       .help =
+           "today's web: a link page#frag into a page the run read needs an element\n"
+           "with id=\"frag\" or an <a name=\"frag\"> there, else it is broken (anchor not found)",
+       .set = [](Session& s, const std::string&) { s.web_check_anchors = true; }},
+      {.name = "--no-check-anchors",
+       .help = "today's web judges no link by its #anchor (the default)",
+       .set = [](Session& s, const std::string&) { s.web_check_anchors = false; }},
       {.name = "--skip",
        .text = "TEXT",
        .help = "an active skip text for this run (repeatable): an address holding it is\n"

@@ -236,6 +236,9 @@ struct Session {
     uint32_t found_on = 0;
     Reason reason = Reason::none;
     uint16_t status = 0;
+    // The pages that link it, where they are counted apart (an anchor not found); 0: as the
+    // skipped table counts its address.
+    uint32_t pages = 0;
   };
   std::vector<Broken> broken_links;
   std::unordered_set<std::string> broken_index;  // lower-cased urls of broken_links
@@ -355,6 +358,25 @@ struct Session {
   // site's robots.txt (a choice of the run).
   bool web_check_anchors = false;
   bool web_sitemaps = false;
+  // With Check #anchors (net/anchors.h): the ids of each page the run read, by its address
+  // (anchor_page_key), for the pages whose ids are known; and the links with a fragment found on
+  // the run's pages, once per address and fragment, with the first page that links it and how
+  // many pages do (each (link, page) pair counted once: seen, the pages by their number in
+  // pages, as a page read twice in the run is one page).
+  std::unordered_map<std::string, std::unordered_set<std::string>> web_page_ids;
+  struct FragmentLink {
+    std::string address;   // as the links table keeps it, without the fragment
+    std::string fragment;  // as the link wrote it, after "#"
+    uint32_t found_on = 0;
+    uint32_t pages = 0;
+  };
+  struct FragmentLinks {
+    std::vector<FragmentLink> links;
+    std::unordered_map<std::string, uint32_t> index;  // by page key, "#" and fragment
+    std::unordered_map<std::string, uint32_t> pages;  // by anchor_page_key
+    std::unordered_set<uint64_t> seen;                // link number << 32 | page number
+  };
+  FragmentLinks web_fragment_links;
   // Every request of today's web (net/request_engine.h): its sites' records and transfers.
   // Declared after web: it ends before the transport does.
   std::shared_ptr<RequestEngine> web_requests;

@@ -9,6 +9,7 @@
 #include "core/status.h"
 #include "core/text.h"
 #include "harvest/admission.h"
+#include "net/anchors.h"
 #include "net/html_links.h"
 
 namespace wd {
@@ -32,6 +33,7 @@ bool tokenized(const Session& s) {
 void scan_tokenized(Session& s) {
   // Held here: a command run from a yield may fetch another page, and the session's links with it.
   const std::shared_ptr<const PageLinks> links = s.page_links;
+  note_page_anchors(s, *links);
   const size_t L = links->bytes;
   s.ProgressBar1.set_max(static_cast<double>(L / kYieldEvery));
   s.show(Part::progress);

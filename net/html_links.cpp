@@ -473,8 +473,10 @@ struct HtmlLinks::Parser {
   }
 };
 
-HtmlLinks::HtmlLinks()
-    : parser_(std::make_unique<Parser>()), bounds_(std::make_unique<Bounds>(skips_)) {
+HtmlLinks::HtmlLinks(bool gather_ids)
+    : parser_(std::make_unique<Parser>()),
+      bounds_(std::make_unique<Bounds>(skips_)),
+      gather_ids_(gather_ids) {
   static std::once_flag once;
   std::call_once(once, [] { xmlInitParser(); });
   htmlSAXHandler& sax = parser_->sax;
@@ -499,6 +501,7 @@ HtmlLinks::~HtmlLinks() = default;
 
 void HtmlLinks::feed(const std::string& chunk, const std::function<bool()>& stop) {
   if (finished_ || stopped_ || !parser_->ctxt || chunk.empty()) return;
+  if (gather_ids_ && lead_ == Lead::open) read_lead(chunk);
   result_.bytes += chunk.size();
   bounds_->scan(chunk, held_);
   // The parser is given the body in blocks cut where the body's own bytes say, never where a
@@ -530,6 +533,45 @@ void HtmlLinks::give(size_t n, bool last) {
   held_.erase(0, n);
 }
 
+void HtmlLinks::read_lead(std::string_view chunk) {
+  constexpr std::string_view kOrderMark = "\xEF\xBB\xBF";
+  for (char c : chunk) {
+    if (lead_bom_ < kOrderMark.size() && c == kOrderMark[lead_bom_]) {
+      ++lead_bom_;
+      continue;
+    }
+    // A byte order mark begun is one whole, or the body begins with other bytes.
+    if (lead_bom_ > 0 && lead_bom_ < kOrderMark.size()) {
+      lead_ = Lead::other;
+      return;
+    }
+    lead_bom_ = kOrderMark.size();
+    if (html_space(c)) continue;
+    lead_ = c == '<' ? Lead::markup : Lead::other;
+    return;
+  }
+}
+
+void HtmlLinks::gather_ids(std::string_view element, const char** attributes) {
+  if (ids_over_) return;
+  // The first attribute of a name counts, as in a browser; an empty value is no id.
+  auto note = [&](std::string_view wanted) {
+    for (const char** a = attributes; a[0]; a += 2) {
+      if (lcase(a[0]) != wanted) continue;
+      if (!a[1] || !a[1][0]) return;
+      if (result_.ids.size() >= kMostPageIds) {
+        ids_over_ = true;
+        result_.ids = {};
+        return;
+      }
+      result_.ids.push_back(page_bytes(a[1]));
+      return;
+    }
+  };
+  note("id");
+  if (element == "a" && !ids_over_) note("name");
+}
+
 void HtmlLinks::finish() {
   if (finished_) return;
   finished_ = true;
@@ -537,6 +579,7 @@ void HtmlLinks::finish() {
   if (!parser_->ctxt || stopped_) return;
   bounds_->end(held_);
   give(held_.size(), true);
+  result_.ids_known = gather_ids_ && !ids_over_ && lead_ == Lead::markup;
 }
 
 size_t HtmlLinks::open_elements() const {
@@ -578,6 +621,7 @@ void HtmlLinks::element(const char* name, const char** attributes) {
   if (!name) return;
   bound_nesting(name);
   const std::string element = lcase(name);
+  if (gather_ids_ && attributes) gather_ids(element, attributes);
   if (element == "title") {
     in_title_ = !title_seen_;
     title_seen_ = true;

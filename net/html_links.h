@@ -5,7 +5,8 @@
 // <object>. Attribute names in any letter case, values in any quotes or none, character
 // references decoded; nothing in comments or in the bodies of <script> and <style>, and what
 // follows </html> is read as a browser reads it (as part of the body). The first <base href> is
-// kept too, and for the judgement of a page the text of its <title> and its meta tags' content.
+// kept too, and for the judgement of a page the text of its <title> and its meta tags' content;
+// when asked, the page's ids as well (the targets of links to its #anchors).
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,9 @@ inline constexpr size_t kLongestPageLink = 4096;
 // contents in all: what a page says of itself stands at their start.
 inline constexpr size_t kLongestHeadText = 4096;
 inline constexpr size_t kMostMetaContents = 64;
+// The ids a page's anchors are judged by, at most (an id or a name counts each time it stands):
+// a page with more is a generated one whose anchors are not judged, its ids are not kept.
+inline constexpr size_t kMostPageIds = 10000;
 
 // What the tokenizer is given of a page, so that reading a page costs time in proportion to its
 // bytes whatever its shape: libxml2 compares each attribute of a tag with every one before it,
@@ -48,6 +52,13 @@ struct PageLinks {
   // the content of each <meta>, in page order; each bounded by kLongestHeadText.
   std::string title;
   std::vector<std::string> meta_contents;
+  // With ids gathered: the value of id of each element and of name of each <a> (the first of
+  // its name in the tag, when not empty), as the page holds them with their references decoded,
+  // in page order. ids_known says they are the page's whole set: gathered, a body that begins
+  // as markup does (after blanks and a byte order mark; a PDF or a text is no page of ids), and
+  // no more of them than kMostPageIds; a page read only in part says so where it is read.
+  std::vector<std::string> ids;
+  bool ids_known = false;
 
   size_t size() const { return links_.size(); }
   bool empty() const { return links_.empty(); }
@@ -76,7 +87,8 @@ struct PageLinks {
 
 class HtmlLinks {
  public:
-  HtmlLinks();
+  // gather_ids: the page's ids are gathered too (PageLinks::ids).
+  explicit HtmlLinks(bool gather_ids = false);
   ~HtmlLinks();
   HtmlLinks(const HtmlLinks&) = delete;
   HtmlLinks& operator=(const HtmlLinks&) = delete;
@@ -123,6 +135,15 @@ class HtmlLinks {
   bool in_title_ = false;    // inside the first <title>: its text is the title
   bool finished_ = false;
   bool stopped_ = false;
+  // The ids: gathered, past their bound, and how the body begins (markup: "<" after blanks and
+  // a byte order mark; lead_bom_ counts the order mark's bytes read, 3 once it cannot come).
+  bool gather_ids_ = false;
+  bool ids_over_ = false;
+  enum class Lead : uint8_t { open, markup, other };
+  Lead lead_ = Lead::open;
+  size_t lead_bom_ = 0;
+  void read_lead(std::string_view chunk);
+  void gather_ids(std::string_view element, const char** attributes);
   // Gives the parser the first n bytes of held_ (and drops them).
   void give(size_t n, bool last);
   // Past kMostOpenElements, the element just opened takes the place of the one it stands in.

@@ -8,6 +8,7 @@
 #include "core/status.h"
 #include "core/text.h"
 #include "net/address.h"
+#include "net/anchors.h"
 #include "net/fetch.h"
 #include "net/html_links.h"
 #include "net/posix_socket.h"
@@ -47,6 +48,7 @@ void web_run_begins(Session& s) {
   s.web_verdicts.clear();
   s.web_never_followed.clear();
   s.web_kept_bytes = 0;
+  anchors_run_begins(s);
   requests_run_begins(s);
 }
 
@@ -85,7 +87,7 @@ void forget_page_links(Session& s) {
 void read_page_and_links(Session& s, ByteStream& body, const std::string& url,
                          std::chrono::steady_clock::time_point deadline) {
   forget_page_links(s);
-  HtmlLinks tokenizer;
+  HtmlLinks tokenizer(s.web_check_anchors);
   // Between the blocks of a chunk the tokenizer parses, Break and the fetch's time end the
   // reading, and a chunk parsed longer than a slice yields: Break is honoured while a long page
   // is read, not only when a chunk is through.
@@ -102,12 +104,20 @@ void read_page_and_links(Session& s, ByteStream& body, const std::string& url,
     }
     return s.break_requested || now >= deadline;
   };
+  size_t read = 0;
   read_page(s, body, url, deadline, [&](const std::string& chunk) {
     chunk_began = true;
+    read += chunk.size();
     tokenizer.feed(chunk, stop);
   });
   tokenizer.finish();
-  auto links = std::make_shared<const PageLinks>(tokenizer.take());
+  PageLinks page = tokenizer.take();
+  // A page read only in part (its time, a Break, the buffer's bytes) has ids not known.
+  if (!body.at_end() || s.break_requested || read >= s.page_buffer_capacity) {
+    page.ids.clear();
+    page.ids_known = false;
+  }
+  auto links = std::make_shared<const PageLinks>(std::move(page));
   s.page_base = links->base;
   s.page_links = std::move(links);
   s.page_links_url = s.current_url;

@@ -12,6 +12,7 @@
 #include "engines/web_engines.h"
 #include "harvest/admission.h"
 #include "harvest/page_scanner.h"
+#include "net/anchors.h"
 #include "net/fetch.h"
 #include "net/web_fetch.h"
 #include "run/fase2.h"
@@ -231,6 +232,8 @@ void run_search(Session& s) {
   s.textbox_search_text.clear();
   s.show(Part::options);
   fase2(s);
+  // The links to #anchors of the pages read, judged once every page is in.
+  judge_anchors(s);
   end_run(s);
 }
 

@@ -26,6 +26,8 @@ constexpr const char* kInFlightKey = "inflight";
 constexpr const char* kRobotsKey = "robots";  // today's web keeps to robots.txt: "True", "False"
 // Today's web refuses a 2xx page that says it is an error page: "True", "False".
 constexpr const char* kSoft404Key = "soft404";
+// Today's web judges the links to #anchors of the pages it reads: "True" or "False".
+constexpr const char* kAnchorsKey = "anchors";
 constexpr const char* kDelayKey = "delay";  // today's web: ms between requests to one host
 
 struct OptionKey {
@@ -213,6 +215,8 @@ bool start_up(Session& s) {
     s.web_robots = read_truth(s.settings->read("option", kRobotsKey)).value_or(true);
     // Soft 404s are judged only when the store says "True".
     s.web_soft404 = read_truth(s.settings->read("option", kSoft404Key)).value_or(false);
+    // The links to #anchors are judged only when the store says "True".
+    s.web_check_anchors = read_truth(s.settings->read("option", kAnchorsKey)).value_or(false);
     s.Textbox_delay = s.settings->read("option", kDelayKey);
     if (s.Textbox_delay.empty()) s.Textbox_delay = "0";
   }
@@ -236,6 +240,7 @@ bool save_options(Session& s) {
   store.write("option", kInFlightKey, std::to_string(s.web_in_flight));
   store.write("option", kRobotsKey, truth(s.web_robots));
   store.write("option", kSoft404Key, truth(s.web_soft404));
+  store.write("option", kAnchorsKey, truth(s.web_check_anchors));
   store.write("option", kDelayKey, s.Textbox_delay);
   save_list(store, "prio", "a_prio", s.List1, s.List1_count_unread);
   save_list(store, "not", "a_not", s.List2, s.List2_count_unread);

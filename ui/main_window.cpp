@@ -338,6 +338,7 @@ void MainWindow::connect_handlers() {
     connect(b, &QSpinBox::valueChanged, this, [field](int v) { *field = v; });
   on_check(Checkbox_robots_, &s_.web_robots);
   on_check(Checkbox_soft404_, &s_.web_soft404);
+  on_check(Checkbox_anchors_, &s_.web_check_anchors);
   on_check(Checkbox_clear_, &s_.Checkbox_clear);
   on_check(Checkbox_chkext_, &s_.Checkbox_chkext);
   on_check(Checkbox_text_search_, &s_.Checkbox_text_search);

@@ -221,6 +221,7 @@ class MainWindow : public QWidget, public Display {
   QSpinBox* Spinbox_inflight_ = nullptr;   // and in all
   QCheckBox* Checkbox_robots_ = nullptr;   // today's web keeps to robots.txt
   QCheckBox* Checkbox_soft404_ = nullptr;  // today's web refuses pages that say error
+  QCheckBox* Checkbox_anchors_ = nullptr;  // today's web judges links to #anchors
   // Page 3
   QCheckBox* Checkbox_export_title_ = nullptr;
   QCheckBox* Checkbox_export_meta_ = nullptr;

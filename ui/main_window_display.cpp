@@ -238,6 +238,7 @@ void MainWindow::show_options() {
   if (Spinbox_inflight_->value() != s_.web_in_flight) Spinbox_inflight_->setValue(s_.web_in_flight);
   set_check(Checkbox_robots_, s_.web_robots);
   set_check(Checkbox_soft404_, s_.web_soft404);
+  set_check(Checkbox_anchors_, s_.web_check_anchors);
   set_check(Checkbox_clear_, s_.Checkbox_clear);
   set_check(Checkbox_chkext_, s_.Checkbox_chkext);
   set_check(Checkbox_text_search_, s_.Checkbox_text_search);

@@ -80,6 +80,25 @@ TEST_F(CliOptions, Soft404IsOffUnlessAskedAppliedInOrderAndSaved) {
   EXPECT_TRUE(next.web_soft404);
 }
 
+TEST_F(CliOptions, TheAnchorCheckIsOffUnlessAskedAppliedInOrderAndSaved) {
+  EXPECT_FALSE(s.web_check_anchors);
+  apply({"--check-anchors"});
+  EXPECT_TRUE(s.web_check_anchors);
+  apply({"--check-anchors", "--no-check-anchors"});
+  EXPECT_FALSE(s.web_check_anchors);
+  apply({"--no-check-anchors", "--check-anchors"});
+  EXPECT_TRUE(s.web_check_anchors);
+  save_options(s);
+  EXPECT_EQ(store.read("option", "anchors"), "True");
+  Session next;
+  next.settings = &store;
+  start_up(next);
+  EXPECT_TRUE(next.web_check_anchors);
+  apply_setting(next, {"--no-check-anchors", ""});
+  save_options(next);
+  EXPECT_EQ(store.read("option", "anchors"), "False");
+}
+
 TEST_F(CliOptions, RobotsAndTheDelayOfTodaysWebAreAppliedInOrderAndSaved) {
   EXPECT_TRUE(s.web_robots);  // kept to unless the user says otherwise
   EXPECT_EQ(s.Textbox_delay, "0");

@@ -242,6 +242,24 @@ TEST_F(StartUp, Soft404IsJudgedOnlyWhenTheStoreSaysTrue) {
   }
 }
 
+TEST_F(StartUp, AnchorsAreCheckedOnlyWhenTheStoreSaysTrue) {
+  EXPECT_FALSE(start()->web_check_anchors);
+  EXPECT_EQ(store_.sections["option"].count("anchors"), 0u);  // the first run writes no key
+  for (auto [stored, on] : {std::pair{"True", true}, std::pair{"False", false},
+                            std::pair{"", false}, std::pair{"yes", false}}) {
+    store_.write("option", "anchors", stored);
+    EXPECT_EQ(start()->web_check_anchors, on) << stored;
+  }
+  // Save options writes what the session holds, either way.
+  for (bool on : {true, false}) {
+    auto s = start();
+    s->web_check_anchors = on;
+    save_options(*s);
+    EXPECT_EQ(store_.read("option", "anchors"), on ? "True" : "False");
+    EXPECT_EQ(start()->web_check_anchors, on);
+  }
+}
+
 TEST_F(StartUp, RobotsAreKeptToUnlessTheStoreSaysFalseAndTheDelayIsNoneWhenMissing) {
   {
     auto s = start();

@@ -111,6 +111,17 @@ void CommandsTest::save_options_stores_what_was_typed() {
   QVERIFY(s().Checkbox_chkext);
   click("Commandbutton_save");
   QCOMPARE(stored("chkext"), QStringLiteral("True"));
+  // Check #anchors: off, then clicked on and saved; the session's value is shown on a repaint.
+  QCOMPARE(stored("anchors"), QStringLiteral("False"));
+  auto* anchors = get<QCheckBox>("Checkbox_anchors");
+  QVERIFY(!anchors->isChecked() && !s().web_check_anchors);
+  QTest::mouseClick(anchors, Qt::LeftButton, {}, QPoint(5, anchors->height() / 2));
+  QVERIFY(s().web_check_anchors);
+  click("Commandbutton_save");
+  QCOMPARE(stored("anchors"), QStringLiteral("True"));
+  s().web_check_anchors = false;
+  window_->sync_from_session();
+  QVERIFY(!anchors->isChecked());
 }
 
 void CommandsTest::each_row_tells_where_it_was_found_and_why() {

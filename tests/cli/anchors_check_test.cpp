@@ -1,0 +1,140 @@
+// wendrel-cli over a small site on loopback whose pages link to #anchors: with the anchor check
+// on (--check-anchors, or option/anchors in the store) a link into a page read whose ids lack
+// its fragment is broken, "anchor not found", in check's grouped list, the JSON and the broken
+// lines, and check exits 3; a link into a page not read is not judged; off, nothing is.
+#include <string>
+#include <vector>
+
+#include "cli_process.h"
+#include "gtest/gtest.h"
+#include "support/http_server.h"
+#include "support/temp_dir.h"
+
+namespace wd::test {
+namespace {
+
+using std::chrono::seconds;
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The start page links an anchor of ok.html that is there, one that is not, one written with an
+// escape, the top of the page and an anchor of other.html; ok.html links its missing anchor
+// again.
+class AnchorsCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.set_default(answer("404 Not Found", "<html><title>Not Found</title></html>"));
+    server.set_page("/", answer("200 OK",
+                                "<!doctype html><html><body>\n"
+                                "<a href=\"ok.html#here\">here</a>\n"
+                                "<a href=\"ok.html#no-such-anchor\">missing</a>\n"
+                                "<a href=\"ok.html#two%20words\">escaped</a>\n"
+                                "<a href=\"#top\">top</a>\n"
+                                "<a href=\"other.html#x\">other</a>\n"
+                                "</body></html>\n"));
+    server.set_page("/ok.html", answer("200 OK",
+                                       "<!doctype html><html><body>\n"
+                                       "<h2 id=\"here\">Here</h2><p id=\"two words\">\n"
+                                       "<a href=\"/ok.html#no-such-anchor\">again</a>\n"
+                                       "</body></html>\n"));
+    server.set_page("/other.html", answer("200 OK", "<html><body>no ids</body></html>\n"));
+    cli = std::make_unique<CliProcess>(home, server.rule("site.test"));
+  }
+
+  CliResult run(const std::vector<std::string>& args) {
+    std::vector<std::string> line = {"--no-robots"};
+    line.insert(line.end(), args.begin(), args.end());
+    return cli->run(line, seconds(120));
+  }
+  std::string json() const { return read_file(cli->work() + "/out.json"); }
+
+  HttpServer server;
+  TempDir home;
+  std::unique_ptr<CliProcess> cli;
+};
+
+constexpr const char* kMissing =
+    "\nbroken: http://site.test/ok.html#no-such-anchor (anchor not found), 2 pages, first "
+    "http://site.test/";
+constexpr const char* kOtherMissing = "\nbroken: http://site.test/other.html#x (anchor not found)";
+
+TEST_F(AnchorsCheck, CheckFindsTheMissingAnchorsOfThePagesItReadOnlyWhenAsked) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int exit_code;
+    std::vector<std::string> in_err;
+    std::vector<std::string> not_in_err;
+  };
+  const std::string site = "http://site.test/";
+  const std::vector<Case> cases = {
+      {"off", {"check", site, "--skip", "other"}, 0, {": 0 broken, "}, {"anchor not found"}},
+      {"on: other.html is not read",
+       {"--check-anchors", "check", site, "--skip", "other"},
+       3,
+       {": 1 broken, ", kMissing},
+       {"other.html#x", "#here", "#two", "#top"}},
+      {"on after the address, other.html read",
+       {"check", site, "--check-anchors"},
+       3,
+       {": 2 broken, ", kMissing, kOtherMissing},
+       {"#here", "#two", "#top"}},
+      {"on, then off again",
+       {"--check-anchors", "check", site, "--no-check-anchors"},
+       0,
+       {": 0 broken, "},
+       {"anchor not found"}},
+  };
+  for (const Case& c : cases) {
+    const CliResult r = run(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.name << ": " << r.err;
+    for (const std::string& part : c.in_err)
+      EXPECT_TRUE(has(r.err, part)) << c.name << ": " << r.err;
+    for (const std::string& part : c.not_in_err)
+      EXPECT_FALSE(has(r.err, part)) << c.name << ": " << r.err;
+  }
+  // The site's own findings come before a broken link of another host, as the other broken do.
+  server.set_page("/", answer("200 OK",
+                              "<html><a href=\"http://gone.test/\">gone</a>"
+                              "<a href=\"ok.html#no-such-anchor\">missing</a></html>\n"));
+  const CliResult r = run({"check", site, "--check-anchors"});
+  EXPECT_EQ(r.exit_code, 3) << r.err;
+  EXPECT_LT(r.err.find(kMissing), r.err.find("\nbroken: http://gone.test/")) << r.err;
+}
+
+TEST_F(AnchorsCheck, TheFindingIsInTheJsonAndTheBrokenLines) {
+  const CliResult r = run({"--web", "--check", "--stay-in-host", "--no-export", "--fail-on-broken",
+                           "--check-anchors", "--skip", "other", "--json", "out.json", "open",
+                           "http://site.test/"});
+  EXPECT_EQ(r.exit_code, 3) << r.err;
+  EXPECT_TRUE(has(r.err,
+                  "http://site.test/ -> http://site.test/ok.html#no-such-anchor "
+                  "(anchor not found)"))
+      << r.err;
+  const std::string doc = json();
+  EXPECT_TRUE(has(doc,
+                  "{\"url\": \"http://site.test/ok.html#no-such-anchor\", \"found_on\": "
+                  "\"http://site.test/\", \"reason\": \"anchor not found\"}"))
+      << doc;
+  // The links table keeps the address without its fragment, once.
+  EXPECT_TRUE(has(doc, "{\"url\": \"http://site.test/ok.html\", \"followed\": true")) << doc;
+  EXPECT_FALSE(has(doc, "\"url\": \"http://site.test/ok.html#here\"")) << doc;
+}
+
+// Saved, the check is on in the next run until saved off.
+TEST_F(AnchorsCheck, TheStoreKeepsTheCheckOnUntilItIsSavedOff) {
+  ASSERT_EQ(run({"--check-anchors", "save"}).exit_code, 0);
+  EXPECT_TRUE(has(read_file(cli->store_file()), "\nanchors=True\n"));
+  CliResult r = run({"check", "http://site.test/", "--skip", "other"});
+  EXPECT_EQ(r.exit_code, 3) << r.err;
+  EXPECT_TRUE(has(r.err, kMissing)) << r.err;
+  ASSERT_EQ(run({"--no-check-anchors", "save"}).exit_code, 0);
+  EXPECT_TRUE(has(read_file(cli->store_file()), "\nanchors=False\n"));
+  r = run({"check", "http://site.test/", "--skip", "other"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+}  // namespace
+}  // namespace wd::test
