@@ -330,10 +330,6 @@ int run_cli(const std::vector<std::string>& argv) {
     return fail(kExitUnusable, "cannot write the JSON file " + a.json_path);
   if (!a.csv_path.empty() && !json_file_usable(a.csv_path))
     return fail(kExitUnusable, "cannot write the CSV file " + a.csv_path);
-  if (!a.report_path.empty() && !json_file_usable(a.report_path))
-    return fail(kExitUnusable, "cannot write the report " + a.report_path);
-  if (!a.markdown_path.empty() && !json_file_usable(a.markdown_path))
-    return fail(kExitUnusable, "cannot write the Markdown file " + a.markdown_path);
 
   QtSettingsStore store;
   if (!store.usable()) return fail(kExitUnusable, "cannot use the settings store " + store.path());
@@ -391,11 +387,19 @@ int run_cli(const std::vector<std::string>& argv) {
     let_go();
     return fail(kExitUsage, problem);
   }
-  const bool site_report = !a.report_path.empty() || !a.markdown_path.empty() || checking;
-  if (site_report && !s.web_mode && a.command != Command::save) {
+  // The site-check report: of check always, of another command when asked (save writes none).
+  const bool site_report = a.command != Command::save &&
+                           (!a.report_path.empty() || !a.markdown_path.empty() || checking);
+  if (site_report && !s.web_mode) {
     let_go();
     return fail(kExitUsage, "--report and --markdown report a check in today's web (--web)");
   }
+  for (const auto& [path, what] : {std::pair{&a.report_path, "the report "},
+                                   std::pair{&a.markdown_path, "the Markdown file "}})
+    if (site_report && !path->empty() && !json_file_usable(*path)) {
+      let_go();
+      return fail(kExitUnusable, "cannot write " + std::string(what) + *path);
+    }
   yield.command_running(true);
   int code = run_command(s, a, term, tally);
   yield.command_running(false);
@@ -431,8 +435,7 @@ int run_cli(const std::vector<std::string>& argv) {
     term.error(lines);
     if (code == kExitOk) code = kExitBroken;
   }
-  if (site_report && a.command != Command::save &&
-      !write_site_reports(s, a, tally, progress.elapsed(), term))
+  if (site_report && !write_site_reports(s, a, tally, progress.elapsed(), term))
     code = kExitUnusable;
   if (a.fail_on_redirect && s.web_mode) {
     // Permanent redirects of the sites' own links are findings: the links want mending.
