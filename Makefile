@@ -85,10 +85,11 @@ screenshot: build
 	@mkdir -p docs
 	cd build && QT_QPA_PLATFORM=offscreen WENDREL_SCREENSHOT_DIR=$(CURDIR)/docs ./ui_screenshot_test
 
-# A report as headless Chromium shows it, into docs/report.png.
+# The reports as headless Chromium shows them: the export into docs/report.png, the site-check
+# report of a small loopback site into docs/site-check-report.png.
 report-screenshot: build
 	@./tools/deps.sh screenshot
-	@./tools/report_screenshot.sh build docs/report.png
+	@./tools/report_screenshot.sh build docs/report.png docs/site-check-report.png
 
 # Draws the bitmaps, the icon and the report's pictures again into resources/ (the test
 # `pictures` checks that the kept files are what the generator draws).

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -22,9 +23,11 @@
 #include "engines/engine_health.h"
 #include "net/address.h"
 #include "net/request_engine.h"
+#include "net/web_fetch.h"
 #include "platform/qt_settings_store.h"
 #include "platform/real_services.h"
 #include "report/report.h"
+#include "report/site_report.h"
 #include "run/open_commands.h"
 #include "run/run.h"
 #include "run/startup.h"
@@ -75,7 +78,7 @@ bool write_document(const std::string& path, const std::string& doc) {
 // one before, so they are added up here before the next one begins.
 struct CheckTally {
   int64_t checked = 0;              // links checked in the runs before
-  int64_t redirected = 0;           // of them, those whose answer came from another address
+  int64_t redirected = 0;           // of them, those redirected at least once
   std::vector<std::string> unread;  // the addresses whose start page could not be read
   bool run_counted = false;         // the verdicts the session holds are added in already
 
@@ -84,17 +87,21 @@ struct CheckTally {
     run_counted = true;
     checked += static_cast<int64_t>(s.web_verdicts.size());
     for (const auto& [url, verdict] : s.web_verdicts) {
-      auto final_url = s.web_final.find(url);
-      if (final_url != s.web_final.end() && !final_url->second.empty() && final_url->second != url)
-        ++redirected;
+      // Kept by the hops the transport followed, also when the last one gave no answer.
+      auto r = s.web_redirects.find(url);
+      if (r != s.web_redirects.end() && r->second.hops > 0) ++redirected;
     }
+  }
+  // The links checked so far, those of the run still open too.
+  int64_t checked_now(const Session& s) const {
+    return checked + (run_counted ? 0 : static_cast<int64_t>(s.web_verdicts.size()));
   }
 };
 
 ProgressFigures progress_figures(const Session& s, const CheckTally& tally) {
   ProgressFigures f;
   f.pages = s.pages_count;
-  f.checked = tally.checked + (tally.run_counted ? 0 : static_cast<int64_t>(s.web_verdicts.size()));
+  f.checked = tally.checked_now(s);
   f.broken = static_cast<int64_t>(s.broken_links.size());
   f.in_flight = s.web_requests ? s.web_requests->running() : 0;
   return f;
@@ -237,6 +244,57 @@ std::string check_report(const Session& s, const Arguments& a, const CheckTally&
   return out;
 }
 
+// The sites a site-check report and --fail-on-redirect speak of: the addresses of check, the
+// page of open; none for the other commands.
+std::vector<std::string> checked_sites(const Arguments& a) {
+  if (a.command == Command::check) return a.texts;
+  if (a.command == Command::open) return {a.texts[0]};
+  return {};
+}
+
+// The site-check report: to the file the user named (replaced), or for check to a new file in
+// the output folder named after the first site and the time, never one written before. Said on
+// standard error; false (said too) when it could not be written.
+bool write_site_reports(const Session& s, const Arguments& a, const CheckTally& tally,
+                        std::chrono::milliseconds elapsed, Terminal& term) {
+  SiteCheckFigures f;
+  const std::vector<std::string> sites = checked_sites(a);
+  for (const std::string& site : sites) f.sites.push_back(host_of(site));
+  f.links_checked = tally.checked_now(s);
+  f.elapsed = elapsed;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char when[32];
+  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+  f.when = when;
+  bool ok = true;
+  const bool own_name = a.report_path.empty();
+  if (!own_name || a.command == Command::check) {
+    const std::string doc = site_report_html(s, f);
+    std::string path = a.report_path, error;
+    if (own_name) {
+      path = write_new_report(kOutputFolder, site_report_stem(sites.empty() ? "" : sites[0], local),
+                              doc, error);
+    } else if (!write_document(path, doc)) {
+      path.clear();
+    }
+    if (path.empty()) {
+      term.error(std::string(kProgram) + ": cannot write the report " +
+                 (own_name ? std::string(kOutputFolder) + "/" : a.report_path) +
+                 (error.empty() ? "" : ": " + error));
+      ok = false;
+    } else {
+      term.error("report: " + path);
+    }
+  }
+  if (!a.markdown_path.empty() && !write_document(a.markdown_path, site_report_markdown(s, f))) {
+    term.error(std::string(kProgram) + ": cannot write the Markdown file " + a.markdown_path);
+    ok = false;
+  }
+  return ok;
+}
+
 bool searched_unanswered(const Session& s, const Arguments& a) {
   return (a.command == Command::search || a.command == Command::multi) && no_engine_answered(s);
 }
@@ -279,7 +337,9 @@ int run_cli(const std::vector<std::string>& argv) {
   if (!store.usable()) return fail(kExitUnusable, "cannot use the settings store " + store.path());
 
   // Save options writes no report; any other command does, at its end or every five minutes.
-  const bool may_report = a.command != Command::save && (!a.no_export || a.auto_export());
+  const bool may_report =
+      a.command != Command::save &&
+      (!a.no_export || a.auto_export() || (a.command == Command::check && a.report_path.empty()));
   std::string output_shown;
   if (may_report && !output_folder_usable(output_shown))
     return fail(kExitUnusable, "cannot use the output folder " + output_shown);
@@ -329,6 +389,19 @@ int run_cli(const std::vector<std::string>& argv) {
     let_go();
     return fail(kExitUsage, problem);
   }
+  // The site-check report: of check always, of another command when asked (save writes none).
+  const bool site_report = a.command != Command::save &&
+                           (!a.report_path.empty() || !a.markdown_path.empty() || checking);
+  if (site_report && !s.web_mode) {
+    let_go();
+    return fail(kExitUsage, "--report and --markdown report a check in today's web (--web)");
+  }
+  for (const auto& [path, what] : {std::pair{&a.report_path, "the report "},
+                                   std::pair{&a.markdown_path, "the Markdown file "}})
+    if (site_report && !path->empty() && !json_file_usable(*path)) {
+      let_go();
+      return fail(kExitUnusable, "cannot write " + std::string(what) + *path);
+    }
   yield.command_running(true);
   int code = run_command(s, a, term, tally);
   yield.command_running(false);
@@ -363,6 +436,16 @@ int run_cli(const std::vector<std::string>& argv) {
     lines.pop_back();  // the last line's end: the terminal ends it
     term.error(lines);
     if (code == kExitOk) code = kExitBroken;
+  }
+  if (site_report && !write_site_reports(s, a, tally, progress.elapsed(), term))
+    code = kExitUnusable;
+  if (a.fail_on_redirect && s.web_mode) {
+    // Permanent redirects of the sites' own links are findings: the links want mending.
+    if (const int64_t n = permanent_redirects_of_sites(s, checked_sites(a)); n > 0) {
+      term.error(std::to_string(n) + (n == 1 ? " permanent redirect" : " permanent redirects") +
+                 " of the site's own links");
+      if (code == kExitOk) code = kExitBroken;
+    }
   }
   if (start_unread && s.pages_count == 0 && code != kExitUnusable) code = kExitUnread;
   if (interrupted && s.web_mode && code != kExitUnusable) code = kInterruptedExit;

@@ -362,6 +362,36 @@ const std::vector<OptionRow>& option_rows() {
              a.fail_on_broken = true;
              return std::string();
            }},
+      {.name = "--fail-on-redirect",
+       .help = "exit status 3 when a link of the checked sites' own hosts was\n"
+               "redirected permanently (301, 308): a link to mend",
+       .choose =
+           [](Arguments& a, std::string_view, const std::string&) {
+             a.fail_on_redirect = true;
+             return std::string();
+           }},
+      {.name = "--report",
+       .text = "FILE",
+       .help = "write the site-check report (HTML) to FILE, replacing it; check\n"
+               "writes one by default as output/check-HOST-YYYYMMDD-HHMMSS.htm,\n"
+               "never replacing an earlier one (with --web)",
+       .choose =
+           [](Arguments& a, std::string_view name, const std::string& t) {
+             if (t.empty()) return "option " + std::string(name) + " needs a file name";
+             a.report_path = t;
+             return std::string();
+           }},
+      {.name = "--markdown",
+       .text = "FILE",
+       .help = "write the site-check report's summary and lists as Markdown to\n"
+               "FILE (- for standard output), for a CI job's summary page (with --web)",
+       .choose =
+           [](Arguments& a, std::string_view name, const std::string& t) {
+             if (t.empty())
+               return "option " + std::string(name) + " needs a file name (- for standard output)";
+             a.markdown_path = t;
+             return std::string();
+           }},
       {.name = "--progress",
        .text = "SECONDS",
        .help = with_range("--progress",
@@ -533,20 +563,21 @@ std::string manual_page() {
          roff("Comma-separated HOST:ADDR:PORT rules, read after those of the command line.") +
          "\n.TP\n.B XDG_CONFIG_HOME\n" +
          roff("The settings store is wd/wd.conf under it (default: ~/.config).") + "\n";
-  out +=
-      ".SH EXIT STATUS\n" +
-      roff(std::to_string(kExitOk) + " when the command ran; " + std::to_string(kExitUsage) +
-           " for a usage error; " + std::to_string(kExitUnusable) +
-           " when the settings store, output/, the log, the JSON or the CSV file cannot be "
-           "used; " +
-           std::to_string(kExitBroken) +
-           " with --fail-on-broken or check when the command ran and the check refused a link; " +
-           std::to_string(kExitUnread) +
-           " when the page of open could not be read and nothing else was, or a start page "
-           "of check could not be read; " +
-           std::to_string(kInterruptedExit) +
-           " after a second Ctrl-C, and with --web after the first (its outputs written).") +
-      "\n";
+  out += ".SH EXIT STATUS\n" +
+         roff(std::to_string(kExitOk) + " when the command ran; " + std::to_string(kExitUsage) +
+              " for a usage error; " + std::to_string(kExitUnusable) +
+              " when the settings store, output/, the log, the JSON or the CSV file, or a "
+              "report cannot be used; " +
+              std::to_string(kExitBroken) +
+              " with --fail-on-broken or check when the command ran and the check refused a link, "
+              "and with --fail-on-redirect when a link of the checked sites was redirected "
+              "permanently; " +
+              std::to_string(kExitUnread) +
+              " when the page of open could not be read and nothing else was, or a start page "
+              "of check could not be read; " +
+              std::to_string(kInterruptedExit) +
+              " after a second Ctrl-C, and with --web after the first (its outputs written).") +
+         "\n";
   return out;
 }
 

@@ -337,6 +337,8 @@ struct ExportFlag {
 
 }  // namespace
 
+std::string report_text(std::string_view text) { return shown_text(text); }
+
 std::string report_file_name(const std::string& export_text) {
   std::string name = "output/";
   for (char c : export_text) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/session.h"
 
@@ -24,6 +25,10 @@ std::string export_command(Session& s);
 // ".htm" (blanks, "+", ":" and double quotes removed; "\" turned into "/", the folder separator
 // here).
 std::string report_file_name(const std::string& export_text);
+
+// A text as the report shows it: "&", "<", ">" and double quotes as entities, so that it stays
+// text (also inside a double-quoted attribute).
+std::string report_text(std::string_view text);
 
 // One tick of Timer4 (every 60000 ms while it runs).
 void timer4_tick(Session& s);

@@ -104,9 +104,16 @@ TEST_F(CheckCommand, ASiteWithBrokenLinksExitsThreeWithTheSummaryAndTheBrokenByA
   EXPECT_NE(missing, std::string::npos) << r.err;
   EXPECT_NE(gone, std::string::npos) << r.err;
   EXPECT_LT(missing, gone) << r.err;
-  // No report, and the store as it was.
-  EXPECT_FALSE(has(r.err, "report: ")) << r.err;
-  EXPECT_TRUE(std::filesystem::is_empty(cli->work() + "/output"));
+  // No export of the tables: the one file in output/ is the site-check report, said at the end;
+  // and the store as it was.
+  std::vector<std::string> written;
+  for (const auto& file : std::filesystem::directory_iterator(cli->work() + "/output"))
+    written.push_back("output/" + file.path().filename().string());
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_TRUE(
+      std::regex_match(written[0], std::regex("output/check-site\\.test-[0-9]{8}-[0-9]{6}\\.htm")))
+      << written[0];
+  EXPECT_TRUE(has(r.err, "\nreport: " + written[0] + "\n")) << r.err;
   EXPECT_EQ(read_file(cli->store_file()), before);
 }
 
