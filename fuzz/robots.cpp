@@ -187,11 +187,15 @@ Built build_file(Input& in) {
       if ((group_mine || group_any) && end != v.c_str() && *end == '\0' && d >= 0)
         (group_mine ? mine : any).crawl_delay_s = d;
     } else {
-      line = in.flag() ? "Sitemap: https://a.test/map.xml" : "# a comment: here";
+      const bool map = in.flag();
+      line = map ? "Sitemap: https://a.test/map.xml" : "# a comment: here";
+      if (map) b.expected.sitemaps = {"https://a.test/map.xml"};
     }
     b.text += line + in.pick(kEnds);
   }
+  const std::vector<std::string> sitemaps = std::move(b.expected.sitemaps);
   b.expected = mine_found ? mine : any;
+  b.expected.sitemaps = sitemaps;
   return b;
 }
 
@@ -201,6 +205,7 @@ void check_rules(const RobotsRules& got, const RobotsRules& expected) {
     expect_equal("a rule's pattern", expected.rules[i].pattern, got.rules[i].pattern);
     expect(got.rules[i].allow == expected.rules[i].allow, "a rule's Allow or Disallow");
   }
+  expect(got.sitemaps == expected.sitemaps, "the file's Sitemap lines, each once");
   expect(got.crawl_delay_s.has_value() == expected.crawl_delay_s.has_value(),
          "a Crawl-delay of the chosen groups");
   if (got.crawl_delay_s)

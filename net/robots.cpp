@@ -96,6 +96,7 @@ RobotsRules parse_robots(std::string_view text, std::string_view product) {
   const std::string want = lcase(std::string(product));
 
   RobotsRules mine, any;
+  std::vector<std::string> sitemaps;
   bool mine_found = false;
   // The group being read: which agents its user-agent lines named.
   bool in_agents = false;  // the last line read was a user-agent line
@@ -121,7 +122,14 @@ RobotsRules parse_robots(std::string_view text, std::string_view product) {
       }
       continue;
     }
-    if (key != "allow" && key != "disallow" && key != "crawl-delay") continue;  // sitemap, ...
+    if (key == "sitemap") {
+      // Of the whole file, whatever group it stands in; it neither ends nor begins one.
+      if (!value.empty() && sitemaps.size() < kRobotsMostSitemaps &&
+          std::find(sitemaps.begin(), sitemaps.end(), value) == sitemaps.end())
+        sitemaps.emplace_back(value);
+      continue;
+    }
+    if (key != "allow" && key != "disallow" && key != "crawl-delay") continue;  // host, ...
     in_agents = false;
     if (!group_mine && !group_any) continue;
     RobotsRules& into = group_mine ? mine : any;
@@ -135,7 +143,9 @@ RobotsRules parse_robots(std::string_view text, std::string_view product) {
     if (value.empty()) continue;  // "Disallow:" with nothing names no path
     into.rules.push_back({key == "allow", normalise(value)});
   }
-  return mine_found ? mine : any;
+  RobotsRules& chosen = mine_found ? mine : any;
+  chosen.sitemaps = std::move(sitemaps);
+  return chosen;
 }
 
 bool robots_allows(const RobotsRules& rules, std::string_view path_text) {

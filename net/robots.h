@@ -1,6 +1,6 @@
 // robots.txt as RFC 9309 reads it: the groups of the product token "Wendrel" (else those of
 // "*"), their Allow and Disallow rules with "*" and "$", the longest match deciding, and the
-// Crawl-delay of the chosen groups.
+// Crawl-delay of the chosen groups; and the file's Sitemap lines, which belong to no group.
 #pragma once
 
 #include <optional>
@@ -14,6 +14,8 @@ namespace wd {
 inline constexpr const char* kRobotsProduct = "Wendrel";
 // The most of a robots.txt that is parsed; the rest is ignored.
 inline constexpr size_t kRobotsParsedBytes = 500 * 1024;
+// The most Sitemap lines kept (the first ones, each address once).
+inline constexpr size_t kRobotsMostSitemaps = 1000;
 
 struct RobotsRule {
   bool allow = false;
@@ -23,6 +25,8 @@ struct RobotsRule {
 struct RobotsRules {
   std::vector<RobotsRule> rules;  // of the groups that apply to the product token
   std::optional<double> crawl_delay_s;
+  // The addresses of the Sitemap lines, anywhere in the file, in file order, each once.
+  std::vector<std::string> sitemaps;
 };
 
 // The rules of a robots.txt for product (the first kRobotsParsedBytes of text).

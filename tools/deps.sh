@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev
   fonts-dejavu-core fonts-dejavu-extra
   nginx-light wget openssl strace
-  libcurl4-openssl-dev nlohmann-json3-dev libxml2-dev
+  libcurl4-openssl-dev nlohmann-json3-dev libxml2-dev zlib1g-dev
   clang clang-format libclang-rt-14-dev
   groff-base
   desktop-file-utils appstream

@@ -171,6 +171,55 @@ TEST(Robots, CrawlDelayOfTheChosenGroup) {
   EXPECT_FALSE(parse_robots("User-agent: *\nCrawl-delay: soon\n").crawl_delay_s);
 }
 
+// Sitemap lines belong to the whole file: before, inside and after the groups, of any agent,
+// in any letter case, each address once, in file order; they leave the groups as they were.
+TEST(Robots, SitemapLinesOfTheWholeFile) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> sitemaps;
+    bool allows_private;  // whether /private/ is allowed: the groups still read as before
+  };
+  const std::vector<Case> cases = {
+      {"none", "User-agent: *\nDisallow: /private/\n", {}, false},
+      {"anywhere, any case, blanks and comments dropped",
+       "Sitemap: https://a.test/first.xml\n"
+       "User-agent: *\n"
+       "SITEMAP :  https://a.test/in-group.xml.gz  # the big one\r\n"
+       "Disallow: /private/\n"
+       "\n"
+       "User-agent: OtherBot\n"
+       "sitemap:https://a.test/other-group.xml\n"
+       "Disallow: /\n",
+       {"https://a.test/first.xml", "https://a.test/in-group.xml.gz",
+        "https://a.test/other-group.xml"},
+       false},
+      // A Sitemap line between two user-agent lines does not split their group.
+      {"between the agents of one group",
+       "User-agent: OtherBot\nSitemap: https://a.test/s.xml\nUser-agent: *\nDisallow: /private/\n",
+       {"https://a.test/s.xml"},
+       false},
+      {"of a file whose group names this program",
+       "User-agent: Wendrel\nAllow: /\nSitemap: https://a.test/w.xml\n"
+       "User-agent: *\nDisallow: /\nSitemap: https://a.test/w.xml\nSitemap:\n"
+       "Sitemap: https://b.test/other-site.xml\n",
+       {"https://a.test/w.xml", "https://b.test/other-site.xml"},
+       true},
+  };
+  for (const Case& c : cases) {
+    const RobotsRules rules = parse_robots(c.text);
+    EXPECT_EQ(rules.sitemaps, c.sitemaps) << c.name;
+    EXPECT_EQ(robots_allows(rules, "/private/x"), c.allows_private) << c.name;
+  }
+  std::string many;
+  for (size_t i = 0; i <= kRobotsMostSitemaps; ++i)
+    many += "Sitemap: https://a.test/" + std::to_string(i) + ".xml\n";
+  const RobotsRules rules = parse_robots(many);
+  ASSERT_EQ(rules.sitemaps.size(), kRobotsMostSitemaps);
+  EXPECT_EQ(rules.sitemaps.back(),
+            "https://a.test/" + std::to_string(kRobotsMostSitemaps - 1) + ".xml");
+}
+
 TEST(Robots, OnlyTheFirst500KiBAreParsedAndALineCutThereIsNot) {
   std::string text = "User-agent: *\nDisallow: /early\n";
   text += std::string(kRobotsParsedBytes - text.size() - 10, '#') + "\n";
