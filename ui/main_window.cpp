@@ -28,6 +28,7 @@
 #include "run/run.h"
 #include "run/startup.h"
 #include "ui/dialogs.h"
+#include "ui/engines_dialog.h"
 #include "ui/link_list.h"
 #include "ui/picture_box.h"
 #include "ui/pictures.h"
@@ -220,6 +221,8 @@ void MainWindow::connect_handlers() {
   connect(Commandbutton_read_, &QPushButton::clicked, this, [this] { show_open_dialog(*this); });
   on_click(Commandbutton_save_, [](Session& s) { save_options(s); });  // it tells the status line
   connect(Commandbutton_wizard_, &QPushButton::clicked, this, [this] { show_wizard(*this); });
+  connect(findChild<QPushButton*>("Commandbutton_engines"), &QPushButton::clicked, this,
+          [this] { show_engines_dialog(*this); });
   connect(Commandbutton_quit_, &QPushButton::clicked, this, [this] { quit_clicked(); });
 
   auto by_name = [this](const char* name) { return findChild<QPushButton*>(name); };
