@@ -84,6 +84,8 @@ man: build
 screenshot: build
 	@mkdir -p docs
 	cd build && QT_QPA_PLATFORM=offscreen WENDREL_SCREENSHOT_DIR=$(CURDIR)/docs ./ui_screenshot_test
+	cd build && QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 WENDREL_SCREENSHOT_DIR=$(CURDIR)/docs \
+	  ./ui_screenshot_test the_new_dialogs
 
 # A report as headless Chromium shows it, into docs/report.png.
 report-screenshot: build

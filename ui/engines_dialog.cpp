@@ -235,7 +235,7 @@ EnginesDialog::EnginesDialog(DialogHost host) : QDialog(host.window), host_(std:
   test_result_->setObjectName(QStringLiteral("test_result"));
   test_result_->setReadOnly(true);
   test_result_->setTabChangesFocus(true);
-  test_result_->setMinimumHeight(90);
+  test_result_->setFixedHeight(test_result_->fontMetrics().lineSpacing() * 8);
 
   searxng_ = field(this, "searxng_address",
                    "The address of your own SearXNG instance (with its JSON format on), "
@@ -248,6 +248,9 @@ EnginesDialog::EnginesDialog(DialogHost host) : QDialog(host.window), host_(std:
   buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("engines_cancel"));
 
   auto* layout = new QVBoxLayout(this);
+  // Every row of the built-in table in sight.
+  table_->setMinimumHeight(table_->verticalHeader()->defaultSectionSize() * 7 +
+                           table_->horizontalHeader()->sizeHint().height());
   layout->addWidget(table_, 1);
   layout->addLayout(row_buttons);
   layout->addLayout(form);
@@ -255,7 +258,7 @@ EnginesDialog::EnginesDialog(DialogHost host) : QDialog(host.window), host_(std:
   layout->addLayout(test_row);
   layout->addWidget(test_result_);
   layout->addWidget(buttons);
-  resize(760, 600);
+  resize(780, 640);
 
   connect(table_, &QTableWidget::currentCellChanged, this, [this] {
     fill_form();
@@ -328,6 +331,9 @@ void EnginesDialog::show_rows() {
   table_->setRowCount(static_cast<int>(rows_.size()));
   for (int r = 0; r < static_cast<int>(rows_.size()); ++r) show_row(r);
   table_->resizeColumnsToContents();
+  // Room beside the widest text of each column, which the style's margins would otherwise eat.
+  for (int c = 0; c + 1 < kColumnCount; ++c)
+    table_->setColumnWidth(c, table_->columnWidth(c) + table_->fontMetrics().averageCharWidth());
   if (keep >= 0 && keep < table_->rowCount()) table_->setCurrentCell(keep, 1);
   const int sx = searxng_row();
   searxng_->setEnabled(sx >= 0);
