@@ -246,6 +246,8 @@ EnginesDialog::EnginesDialog(DialogHost host) : QDialog(host.window), host_(std:
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
   buttons->button(QDialogButtonBox::Save)->setObjectName(QStringLiteral("engines_save"));
   buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("engines_cancel"));
+  // Enter in a field saves, as in every dialog; never a row button that had the focus first.
+  buttons->button(QDialogButtonBox::Save)->setDefault(true);
 
   auto* layout = new QVBoxLayout(this);
   // Every row of the built-in table in sight.

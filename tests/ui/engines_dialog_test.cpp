@@ -174,7 +174,8 @@ void EnginesDialogTest::a_row_added_and_saved_stays_byte_for_byte_after_a_restar
   // The SearXNG row takes its address from its own field.
   type("searxng_address", QStringLiteral("https://searx.home.test"));
   QCOMPARE(cell(3, 4), QStringLiteral("https://searx.home.test"));
-  click("engines_save");
+  // Enter in a field is Save, whichever row button had the focus before.
+  QTest::keyClick(in<QLineEdit>("row_key"), Qt::Key_Return);
   QTRY_VERIFY(!dialog_);
 
   const std::string expected =
