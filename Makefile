@@ -84,6 +84,8 @@ man: build
 screenshot: build
 	@mkdir -p docs
 	cd build && QT_QPA_PLATFORM=offscreen WENDREL_SCREENSHOT_DIR=$(CURDIR)/docs ./ui_screenshot_test
+	cd build && QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 WENDREL_SCREENSHOT_DIR=$(CURDIR)/docs \
+	  ./ui_screenshot_test the_new_dialogs
 
 # The reports as headless Chromium shows them: the export into docs/report.png, the site-check
 # report of a small loopback site into docs/site-check-report.png.

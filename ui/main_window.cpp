@@ -15,6 +15,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <cstdio>
+#include <type_traits>
+#include <utility>
 
 #include "core/small_handlers.h"
 #include "core/status.h"
@@ -28,6 +30,7 @@
 #include "run/run.h"
 #include "run/startup.h"
 #include "ui/dialogs.h"
+#include "ui/engines_dialog.h"
 #include "ui/link_list.h"
 #include "ui/picture_box.h"
 #include "ui/pictures.h"
@@ -188,6 +191,10 @@ void MainWindow::break_clicked() {
   after_command();
 }
 
+void MainWindow::read_clicked() { show_open_dialog(*this); }
+void MainWindow::wizard_clicked() { show_wizard(*this); }
+void MainWindow::engines_clicked() { show_engines_dialog(*this); }
+
 void MainWindow::quit_clicked() {
   if (options_.quit)
     options_.quit();
@@ -200,59 +207,80 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   quit_clicked();
 }
 
+namespace {
+
+// A command of the core a control starts; the window then shows the new state.
+using Command = void (*)(Session&);
+
+void save_command(Session& s) { save_options(s); }  // it tells the status line itself
+void export_now(Session& s) { export_command(s); }
+
+}  // namespace
+
 void MainWindow::connect_handlers() {
-  auto on_click = [this](QPushButton* b, void (*command)(Session&)) {
-    connect(b, &QPushButton::clicked, this, [this, command] {
-      command(s_);
-      after_command();
-    });
+  // Buttons and pictures: each runs its command.
+  auto on_click = [this](QWidget* control, auto command) {
+    auto run = [this, command] {
+      if constexpr (std::is_same_v<decltype(command), Command>) {
+        command(s_);
+        after_command();
+      } else {
+        (this->*command)();
+      }
+    };
+    if (auto* b = qobject_cast<QPushButton*>(control))
+      connect(b, &QPushButton::clicked, this, run);
+    else if (auto* p = qobject_cast<PictureBox*>(control))
+      connect(p, &PictureBox::clicked, this, run);
+    else
+      qFatal("a command row names no button or picture");  // every window test starts here
   };
-  connect(commandbutton_search_, &QPushButton::clicked, this, [this] { search_clicked(); });
+  auto by_name = [this](const char* name) { return findChild<QWidget*>(name); };
+  const std::pair<const char*, void (MainWindow::*)()> window_commands[] = {
+      {"commandbutton_search", &MainWindow::search_clicked},
+      {"Commandbutton_multisearch", &MainWindow::multi_clicked},
+      {"Commandbutton_break", &MainWindow::break_clicked},
+      {"Commandbutton_read", &MainWindow::read_clicked},
+      {"Commandbutton_wizard", &MainWindow::wizard_clicked},
+      {"Commandbutton_engines", &MainWindow::engines_clicked},
+      {"Commandbutton_quit", &MainWindow::quit_clicked},
+  };
+  for (const auto& [name, command] : window_commands) on_click(by_name(name), command);
+  const std::pair<const char*, Command> commands[] = {
+      {"Commandbutton_clear", clear_command},
+      {"Commandbutton_export", export_now},
+      {"Commandbutton_save", save_command},
+      {"Commandbutton_ie_links", open_links_in_browser},
+      {"Commandbutton_ie_skipped", open_skipped_in_browser},
+      {"Commandbutton_sort_links", sort_links},
+      {"Commandbutton_sort_skipped", sort_skipped},
+      {"Commandbutton_clr", clr_command},
+      {"Commandbutton_prio_new", prio_new},
+      {"Commandbutton_prio_del", prio_del},
+      {"Commandbutton_notto_new", notto_new},
+      {"Commandbutton_notto_del", notto_del},
+      {"Picturebox_op", move_op},
+      {"Picturebox_neer", move_neer},
+      {"Picturebox_op_prio", move_op_prio},
+      {"Picturebox_op_notto", move_op_notto},
+      {"Picturebox_neer_prio", move_neer_prio},
+      {"Picturebox_neer_notto", move_neer_notto},
+  };
+  for (const auto& [name, command] : commands) on_click(by_name(name), command);
+
+  // Enter in a text box.
+  const std::pair<QLineEdit*, void (*)(Session&)> on_enter[] = {
+      {textbox_prio_new_, prio_new},
+      {Textbox_notto_new_, notto_new},
+  };
   connect(textbox_search_text_display_, &QLineEdit::returnPressed, this,
           [this] { search_clicked(); });
-  connect(Commandbutton_multisearch_, &QPushButton::clicked, this, [this] { multi_clicked(); });
-  connect(Commandbutton_break_, &QPushButton::clicked, this, [this] { break_clicked(); });
-  on_click(Commandbutton_clear_, clear_command);
-  connect(Commandbutton_export_, &QPushButton::clicked, this, [this] {
-    export_command(s_);
-    after_command();
-  });
-  connect(Commandbutton_read_, &QPushButton::clicked, this, [this] { show_open_dialog(*this); });
-  on_click(Commandbutton_save_, [](Session& s) { save_options(s); });  // it tells the status line
-  connect(Commandbutton_wizard_, &QPushButton::clicked, this, [this] { show_wizard(*this); });
-  connect(Commandbutton_quit_, &QPushButton::clicked, this, [this] { quit_clicked(); });
-
-  auto by_name = [this](const char* name) { return findChild<QPushButton*>(name); };
-  on_click(Commandbutton_ie_links_, open_links_in_browser);
-  on_click(Commandbutton_ie_skipped_, open_skipped_in_browser);
-  on_click(by_name("Commandbutton_sort_links"), sort_links);
-  on_click(by_name("Commandbutton_sort_skipped"), sort_skipped);
-  on_click(by_name("Commandbutton_clr"), clr_command);
-  on_click(by_name("Commandbutton_prio_new"), prio_new);
-  on_click(by_name("Commandbutton_prio_del"), prio_del);
-  on_click(by_name("Commandbutton_notto_new"), notto_new);
-  on_click(by_name("Commandbutton_notto_del"), notto_del);
-  connect(textbox_prio_new_, &QLineEdit::returnPressed, this, [this] {
-    prio_new(s_);
-    after_command();
-  });
-  connect(Textbox_notto_new_, &QLineEdit::returnPressed, this, [this] {
-    notto_new(s_);
-    after_command();
-  });
-
-  auto on_picture = [this](PictureBox* p, void (*command)(Session&)) {
-    connect(p, &PictureBox::clicked, this, [this, command] {
+  for (const auto& [box, command] : on_enter)
+    connect(box, &QLineEdit::returnPressed, this, [this, command = command] {
       command(s_);
       after_command();
     });
-  };
-  on_picture(Picturebox_op_, move_op);
-  on_picture(Picturebox_neer_, move_neer);
-  on_picture(Picturebox_op_prio_, move_op_prio);
-  on_picture(Picturebox_op_notto_, move_op_notto);
-  on_picture(Picturebox_neer_prio_, move_neer_prio);
-  on_picture(Picturebox_neer_notto_, move_neer_notto);
+
   for (int k = 0; k < kEngineLogos; ++k) {
     PictureBox* logo = Picture1_[static_cast<size_t>(k)];
     auto toggle = [this, k] {
@@ -292,22 +320,24 @@ void MainWindow::connect_handlers() {
     search_display_changed(s_, from_q(t));
     show_options();
   });
-  auto on_edit = [this](QLineEdit* e, std::string* field) {
-    connect(e, &QLineEdit::textEdited, this, [field](const QString& t) { *field = from_q(t); });
+  const std::pair<QLineEdit*, std::string Session::*> edits[] = {
+      {textbox_prio_new_, &Session::textbox_prio_new},
+      {Textbox_notto_new_, &Session::Textbox_notto_new},
+      {Textbox_maxhits_, &Session::Textbox_maxhits},
+      {textbox_maxhost_, &Session::textbox_maxhost},
+      {textbox_maxhost_prio_, &Session::textbox_maxhost_prio},
+      {Textbox_lengte_, &Session::Textbox_lengte},
+      {Textbox_proxyserver_, &Session::Textbox_proxyserver},
+      {Textbox_proxyport_, &Session::Textbox_proxyport},
+      {Textbox_delay_, &Session::Textbox_delay},
   };
-  on_edit(textbox_prio_new_, &s_.textbox_prio_new);
-  on_edit(Textbox_notto_new_, &s_.Textbox_notto_new);
-  on_edit(Textbox_maxhits_, &s_.Textbox_maxhits);
-  on_edit(textbox_maxhost_, &s_.textbox_maxhost);
-  on_edit(textbox_maxhost_prio_, &s_.textbox_maxhost_prio);
-  on_edit(Textbox_lengte_, &s_.Textbox_lengte);
-  on_edit(Textbox_proxyserver_, &s_.Textbox_proxyserver);
-  on_edit(Textbox_proxyport_, &s_.Textbox_proxyport);
+  for (const auto& [box, field] : edits)
+    connect(box, &QLineEdit::textEdited, this,
+            [this, field = field](const QString& t) { s_.*field = from_q(t); });
   connect(textbox_engine_key_, &QLineEdit::textEdited, this, [this](const QString& t) {
     const int slot = keyed_engine_slot(s_);
     if (slot >= 0) s_.engine_key[static_cast<size_t>(slot)] = from_q(t);
   });
-  on_edit(Textbox_delay_, &s_.Textbox_delay);
   for (int k = 0; k < 5; ++k)
     connect(Textbox_text_search_[static_cast<size_t>(k)], &QLineEdit::textEdited, this,
             [this, k](const QString& t) {
@@ -321,59 +351,60 @@ void MainWindow::connect_handlers() {
               show_visibility();
             });
 
-  // Check boxes.
-  auto on_check = [this](QCheckBox* c, bool* field) {
-    connect(c, &QCheckBox::clicked, this, [field](bool on) { *field = on; });
+  // Check boxes and number boxes.
+  const std::pair<QCheckBox*, bool Session::*> checks[] = {
+      {Checkbox_follow_, &Session::Checkbox_follow},
+      {Checkbox_check_, &Session::Checkbox_check},
+      {Checkbox_stayhost_, &Session::Checkbox_stayhost},
+      {Checkbox_robots_, &Session::web_robots},
+      {Checkbox_soft404_, &Session::web_soft404},
+      {Checkbox_anchors_, &Session::web_check_anchors},
+      {Checkbox_clear_, &Session::Checkbox_clear},
+      {Checkbox_chkext_, &Session::Checkbox_chkext},
+      {Checkbox_text_search_, &Session::Checkbox_text_search},
+      {Checkbox_export_title_, &Session::Checkbox_export_title},
+      {Checkbox_export_meta_, &Session::Checkbox_export_meta},
+      {Checkbox_export_href_, &Session::Checkbox_export_href},
+      {Checkbox_export_img_, &Session::Checkbox_export_img},
+      {Checkbox_export_prio_, &Session::Checkbox_export_prio},
   };
-  on_check(Checkbox_follow_, &s_.Checkbox_follow);
-  on_check(Checkbox_check_, &s_.Checkbox_check);
-  on_check(Checkbox_stayhost_, &s_.Checkbox_stayhost);
-  connect(Checkbox_web_, &QCheckBox::clicked, this, [this](bool on) {
-    s_.web_mode = on;
-    web_mode_changed(s_);  // the engine column shows the mode's engines
-    after_command();
-  });
-  for (auto [b, field] : {std::pair{Spinbox_perhost_, &s_.web_per_host},
-                          std::pair{Spinbox_inflight_, &s_.web_in_flight}})
-    connect(b, &QSpinBox::valueChanged, this, [field](int v) { *field = v; });
-  on_check(Checkbox_robots_, &s_.web_robots);
-  on_check(Checkbox_soft404_, &s_.web_soft404);
-  on_check(Checkbox_anchors_, &s_.web_check_anchors);
-  on_check(Checkbox_clear_, &s_.Checkbox_clear);
-  on_check(Checkbox_chkext_, &s_.Checkbox_chkext);
-  on_check(Checkbox_text_search_, &s_.Checkbox_text_search);
-  on_check(Checkbox_export_title_, &s_.Checkbox_export_title);
-  on_check(Checkbox_export_meta_, &s_.Checkbox_export_meta);
-  on_check(Checkbox_export_href_, &s_.Checkbox_export_href);
-  on_check(Checkbox_export_img_, &s_.Checkbox_export_img);
-  on_check(Checkbox_export_prio_, &s_.Checkbox_export_prio);
-  connect(Checkbox_or_, &QCheckBox::clicked, this, [this](bool on) {
-    or_clicked(s_, on);
-    show_options();
-  });
-  connect(Checkbox_and_, &QCheckBox::clicked, this, [this](bool on) {
-    and_clicked(s_, on);
-    show_options();
-  });
-  connect(Checkbox_auto_, &QCheckBox::clicked, this, [this](bool on) {
-    s_.Checkbox_auto = on;
-    auto_export_changed(s_);
-    after_command();
-  });
+  for (const auto& [box, field] : checks)
+    connect(box, &QCheckBox::clicked, this, [this, field = field](bool on) { s_.*field = on; });
+  const std::pair<QSpinBox*, int Session::*> numbers[] = {
+      {Spinbox_perhost_, &Session::web_per_host},
+      {Spinbox_inflight_, &Session::web_in_flight},
+  };
+  for (const auto& [box, field] : numbers)
+    connect(box, &QSpinBox::valueChanged, this, [this, field = field](int v) { s_.*field = v; });
+  // Check boxes whose change the core hands on.
+  const std::pair<QCheckBox*, void (*)(Session&, bool)> handled[] = {
+      {Checkbox_web_,
+       [](Session& s, bool on) {
+         s.web_mode = on;
+         web_mode_changed(s);  // the engine column shows the mode's engines
+       }},
+      {Checkbox_or_, or_clicked},
+      {Checkbox_and_, and_clicked},
+      {Checkbox_auto_,
+       [](Session& s, bool on) {
+         s.Checkbox_auto = on;
+         auto_export_changed(s);
+       }},
+  };
+  for (const auto& [box, command] : handled)
+    connect(box, &QCheckBox::clicked, this, [this, command = command](bool on) {
+      command(s_, on);
+      after_command();
+    });
 
   // Timers: each ticks exactly while its flag is set.
-  connect(Timer1_, &QTimer::timeout, this, [this] {
-    timer1_tick(s_);
-    show_indicator();
-  });
-  connect(Timer2_, &QTimer::timeout, this, [this] {
-    timer2_tick(s_);
-    show_indicator();
-  });
-  connect(Timer3_, &QTimer::timeout, this, [this] {
-    timer3_tick(s_);
-    show_indicator();
-  });
+  const std::pair<QTimer*, Command> timers[] = {
+      {Timer1_, timer1_tick}, {Timer2_, timer2_tick}, {Timer3_, timer3_tick}};
+  for (const auto& [timer, tick] : timers)
+    connect(timer, &QTimer::timeout, this, [this, tick = tick] {
+      tick(s_);
+      show_indicator();
+    });
   connect(Timer4_, &QTimer::timeout, this, [this] {
     timer4_tick(s_);
     after_command();

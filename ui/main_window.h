@@ -73,6 +73,9 @@ class MainWindow : public QWidget, public Display {
   void multi_clicked();
   void break_clicked();
   void quit_clicked();
+  void read_clicked();     // the Open dialog
+  void wizard_clicked();   // the wizard's first step
+  void engines_clicked();  // the engines of today's web
 
   // Display: the part is shown at the next repaint moment, or now when at_once.
   void changed(Part part, bool at_once) override;

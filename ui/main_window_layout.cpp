@@ -408,6 +408,11 @@ void MainWindow::build_page_options() {
       "With today's web, a checked page is judged by its answer: a 2xx status is reachable. When "
       "this box is set, a page that says error, sorry, invalid or not found in its title or in a "
       "meta tag is broken too."));
+  // Beside the key, which reaches to x 512 when it shows.
+  add_button("Commandbutton_engines", "Engines\u2026",
+             "The engines of today's web: their rows, each tried with a test query, the address "
+             "of your own SearXNG and the CA file.",
+             522, y, 74, 22, p);
   Textbox_delay_->setToolTip(
       QStringLiteral("With today's web, the least time in milliseconds between two requests to "
                      "one host (a site's Crawl-delay counts too)."));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ui/dialogs.h"
+#include "ui/engines_dialog.h"
 #include "ui/main_window.h"
 #include "ui/open_dialog.h"
 #include "ui/wizard.h"
@@ -73,6 +74,9 @@ std::vector<KeyboardTest::Dialog> KeyboardTest::dialogs() {
                    QMessageBox* box = switch_question(window_.get());
                    box->open();
                    return static_cast<QWidget*>(box);
+                 }});
+  out.push_back({"the engines dialog", [this] {
+                   return static_cast<QWidget*>(show_engines_dialog(dialog_host(*window_)));
                  }});
   return out;
 }

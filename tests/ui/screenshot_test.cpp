@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include "support/http_server.h"
 #include "support/temp_dir.h"
 #include "ui/dialogs.h"
+#include "ui/engines_dialog.h"
 #include "ui/main_window.h"
 
 using namespace wd;
@@ -26,6 +28,9 @@ class ScreenshotTest : public QObject {
 
  private slots:
   void the_window_on_every_page();
+  // The question after a search no engine answered and the engines dialog; run with
+  // QT_SCALE_FACTOR=2 too, whose pictures are named NAME@2x.png.
+  void the_new_dialogs();
 };
 
 void ScreenshotTest::the_window_on_every_page() {
@@ -97,6 +102,39 @@ void ScreenshotTest::the_window_on_every_page() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w != &window && w->isVisible() && w->objectName().startsWith(QStringLiteral("Wizard")))
       QVERIFY(w->grab().save(QDir(out).filePath(QStringLiteral("wizard_step1.png"))));
+}
+
+void ScreenshotTest::the_new_dialogs() {
+  test::TempDir dir;
+  test::ScopedCwd cwd(dir.path());
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir.file("config")));
+  QTemporaryDir fallback;
+  QString out = qEnvironmentVariable("WENDREL_SCREENSHOT_DIR", fallback.path());
+  QDir().mkpath(out);
+  const QString scale = qApp->devicePixelRatio() > 1.5 ? QStringLiteral("@2x") : QString();
+  auto save = [&](QWidget* w, const char* name) {
+    QTest::qWait(50);
+    const QImage shot = w->grab().toImage();
+    QVERIFY(!shot.isNull());
+    QVERIFY(shot.save(QDir(out).filePath(QString::fromUtf8(name) + scale + ".png")));
+  };
+
+  test::RecordingLauncher launcher;
+  WindowOptions options;
+  options.launcher = &launcher;
+  options.quit = [] {};
+  MainWindow window(options);
+  window.show();
+
+  QMessageBox* question = switch_question(&window);
+  question->open();
+  save(question, "switch_question");
+  question->close();
+
+  EnginesDialog* engines = show_engines_dialog(dialog_host(window));
+  QVERIFY(engines);
+  save(engines, "engines_dialog");
+  engines->close();
 }
 
 QTEST_MAIN(ScreenshotTest)

@@ -1,0 +1,476 @@
+#include "ui/engines_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <array>
+#include <utility>
+
+#include "core/numbers.h"
+#include "core/text.h"
+#include "ui/main_window.h"
+#include "ui/text_convert.h"
+
+namespace wd {
+
+namespace {
+
+// The slots of the today's-web table: "web1".."web11".
+constexpr int kWebRows = kEngineSlots;
+const char* const kColumns[] = {"Slot",   "Name", "On", "Kind", "Address", "Marker or JSON path",
+                                "Unwrap", "Key"};
+constexpr int kColumnCount = 8;
+
+// The keys of a row after those every engine row has, in the order they are written.
+std::array<std::pair<const char*, std::string WebEngineRow::*>, 4> extra_keys() {
+  return {{{"kind", &WebEngineRow::kind},
+           {"json", &WebEngineRow::json},
+           {"unwrap", &WebEngineRow::unwrap},
+           {"head", &WebEngineRow::head}}};
+}
+
+bool is_json(const WebEngineRow& w) { return lcase(w.kind) == "json"; }
+
+WebRowEdit new_row() {
+  WebRowEdit r;
+  r.w.row.name = "New engine";
+  r.w.row.urlh = "https://";
+  r.w.row.url1 = "/search?q=@@s@@";
+  r.w.row.csta = "0";
+  r.w.row.cinc = "0";
+  r.w.kind = "html";
+  r.w.active = true;
+  return r;
+}
+
+QLineEdit* field(QWidget* parent, const char* name, const char* tip) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(QString::fromUtf8(name));
+  e->setToolTip(QString::fromUtf8(tip));
+  return e;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const char* text, const char* tip) {
+  auto* b = new QPushButton(QString::fromUtf8(text), parent);
+  b->setObjectName(QString::fromUtf8(name));
+  b->setToolTip(QString::fromUtf8(tip));
+  return b;
+}
+
+}  // namespace
+
+bool WebRowEdit::operator==(const WebRowEdit& o) const {
+  const EngineRow& a = w.row;
+  const EngineRow& b = o.w.row;
+  return a.name == b.name && a.urlh == b.urlh && a.url1 == b.url1 && a.url2 == b.url2 &&
+         a.url3 == b.url3 && a.url4 == b.url4 && a.url5 == b.url5 && a.csta == b.csta &&
+         a.cinc == b.cinc && a.link == b.link && a.next == b.next && a.veri == b.veri &&
+         w.kind == o.w.kind && w.json == o.w.json && w.unwrap == o.w.unwrap && w.head == o.w.head &&
+         w.active == o.w.active && key == o.key;
+}
+
+std::vector<WebRowEdit> read_web_rows(SettingsStore& store) {
+  std::vector<WebRowEdit> rows;
+  for (int slot = 0; slot < kWebRows; ++slot) {
+    const std::string section = web_section(slot);
+    const std::string name = store.read(section, "name");
+    if (name == "end") break;
+    WebRowEdit r;
+    EngineRow& e = r.w.row;
+    e.name = name;
+    std::pair<const char*, std::string*> keys[] = {
+        {"urlh", &e.urlh}, {"url1", &e.url1}, {"url2", &e.url2}, {"url3", &e.url3},
+        {"url4", &e.url4}, {"url5", &e.url5}, {"csta", &e.csta}, {"cinc", &e.cinc},
+        {"link", &e.link}, {"next", &e.next}, {"veri", &e.veri}};
+    for (auto& [key, value] : keys) *value = store.read(section, key);
+    for (const auto& [key, member] : extra_keys()) r.w.*member = store.read(section, key);
+    r.key = store.read(section, "key");
+    r.w.active = read_truth(store.read(section, "acti")).value_or(false);
+    rows.push_back(std::move(r));
+  }
+  // A store without "end" ends at its last named row.
+  while (!rows.empty() && rows.back().w.row.name.empty()) rows.pop_back();
+  return rows;
+}
+
+bool write_web_rows(SettingsStore& store, const std::vector<WebRowEdit>& rows) {
+  const int n = static_cast<int>(std::min<size_t>(rows.size(), kWebRows));
+  for (int slot = 0; slot < n; ++slot) {
+    const std::string section = web_section(slot);
+    const WebRowEdit& r = rows[static_cast<size_t>(slot)];
+    store.delete_section(section);
+    write_engine_row(store, section, r.w.row);
+    for (const auto& [key, member] : extra_keys()) store.write(section, key, r.w.*member);
+    store.write(section, "key", r.key);
+    store.write(section, "acti", truth(r.w.active));
+  }
+  for (int slot = n; slot < kWebRows; ++slot) store.delete_section(web_section(slot));
+  if (n < kWebRows) store.write(web_section(n), "name", "end");
+  return store.flush();
+}
+
+std::vector<WebRowEdit> restored_web_rows(std::vector<WebRowEdit> rows) {
+  const auto& builtin = builtin_web_engines();
+  for (size_t slot = 0; slot < builtin.size(); ++slot) {
+    WebRowEdit r;
+    r.w = builtin[slot];
+    if (slot < rows.size()) {
+      r.key = rows[slot].key;
+      r.w.active = rows[slot].w.active;
+      rows[slot] = std::move(r);
+    } else {
+      rows.push_back(std::move(r));
+    }
+  }
+  return rows;
+}
+
+EnginesDialog::EnginesDialog(DialogHost host) : QDialog(host.window), host_(std::move(host)) {
+  setObjectName(QStringLiteral("engines_dialog"));
+  setWindowTitle(QStringLiteral("Engines of today's web"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowModality(Qt::WindowModal);
+  if (host_.session && host_.session->settings) {
+    SettingsStore& store = *host_.session->settings;
+    rows_ = read_web_rows(store);
+    // Before the table's first use the store holds none: the built-in rows, as that use writes
+    // them.
+    if (rows_.empty() && store.read(web_section(0), "name").empty())
+      for (const WebEngineRow& w : builtin_web_engines()) rows_.push_back({w, {}});
+  }
+
+  table_ = new QTableWidget(0, kColumnCount, this);
+  table_->setObjectName(QStringLiteral("engine_rows"));
+  QStringList headers;
+  for (const char* c : kColumns) headers << QString::fromUtf8(c);
+  table_->setHorizontalHeaderLabels(headers);
+  table_->verticalHeader()->hide();
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::SingleSelection);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->horizontalHeader()->setStretchLastSection(true);
+  table_->setTabKeyNavigation(false);  // Tab leaves the table for the fields and buttons
+
+  add_ = button(this, "engine_add", "Add", "A new row after the last one.");
+  remove_ = button(this, "engine_remove", "Remove", "Removes the chosen row.");
+  up_ = button(this, "engine_up", "Move up", "Moves the chosen row one slot up.");
+  down_ = button(this, "engine_down", "Move down", "Moves the chosen row one slot down.");
+  auto* restore = button(this, "engine_restore", "Restore built-in",
+                         "The built-in rows again in their slots, every key as it was built in "
+                         "but each row's key and on/off; rows after them stay.");
+  auto* row_buttons = new QHBoxLayout;
+  for (QPushButton* b : {add_, remove_, up_, down_, restore}) row_buttons->addWidget(b);
+  row_buttons->addStretch(1);
+
+  name_ = field(this, "row_name", "The engine's name, shown in the engine column.");
+  on_ = new QCheckBox(QStringLiteral("On"), this);
+  on_->setObjectName(QStringLiteral("row_on"));
+  on_->setToolTip(
+      QStringLiteral("The row is searched (once it has an address and, where it "
+                     "takes one, a key)."));
+  kind_ = new QComboBox(this);
+  kind_->setObjectName(QStringLiteral("row_kind"));
+  kind_->addItems({QStringLiteral("html"), QStringLiteral("json")});
+  kind_->setToolTip(
+      QStringLiteral("html: result links after a marker in the page; json: "
+                     "addresses at a path in a JSON answer."));
+  address_ = field(this, "row_address", "The service's address: https://host");
+  query_ = field(this, "row_query", "The first query's path: @@s@@ stands for the search text.");
+  next_query_ = field(this, "row_next_query",
+                      "The later pages' path: @@c@@ stands for the counter (may be empty).");
+  counter_start_ = field(this, "row_counter_start", "The counter's first value.");
+  counter_step_ = field(this, "row_counter_step", "What the counter grows by per page.");
+  marker_ = field(this, "row_marker", "html: the text in front of each result address.");
+  json_ = field(this, "row_json", "json: the path to the addresses, as results[].url");
+  unwrap_ = field(this, "row_unwrap",
+                  "The parameter of a wrapped result address that holds the real one (may be "
+                  "empty).");
+  header_ = field(this, "row_header", "The request header the key goes in (empty: no key).");
+  key_ = field(this, "row_key", "The key the service gave you; sent in its header only.");
+  key_->setEchoMode(QLineEdit::Password);
+
+  auto* form = new QGridLayout;
+  auto put = [&](int row, int col, const char* label, QWidget* w) {
+    auto* l = new QLabel(QString::fromUtf8(label), this);
+    l->setBuddy(w);
+    form->addWidget(l, row, col * 2);
+    form->addWidget(w, row, col * 2 + 1);
+  };
+  put(0, 0, "&Name", name_);
+  form->addWidget(on_, 0, 2);
+  auto* kind_row = new QHBoxLayout;
+  kind_row->addWidget(new QLabel(QStringLiteral("Kind"), this));
+  kind_row->addWidget(kind_, 1);
+  form->addLayout(kind_row, 0, 3);
+  put(1, 0, "&Address", address_);
+  put(1, 1, "Unwrap", unwrap_);
+  put(2, 0, "&Query", query_);
+  put(2, 1, "Next query", next_query_);
+  put(3, 0, "Counter start", counter_start_);
+  put(3, 1, "Counter step", counter_step_);
+  put(4, 0, "&Marker", marker_);
+  put(4, 1, "&JSON path", json_);
+  put(5, 0, "Key header", header_);
+  put(5, 1, "&Key", key_);
+  form->setColumnStretch(1, 1);
+  form->setColumnStretch(3, 1);
+
+  test_text_ = field(this, "test_text", "The text of the test query.");
+  test_text_->setText(QStringLiteral("wendrel test"));
+  auto* test_row = new QHBoxLayout;
+  test_row->addWidget(new QLabel(QStringLiteral("Test text"), this));
+  test_row->addWidget(test_text_, 1);
+  test_result_ = new QPlainTextEdit(this);
+  test_result_->setObjectName(QStringLiteral("test_result"));
+  test_result_->setReadOnly(true);
+  test_result_->setTabChangesFocus(true);
+  test_result_->setFixedHeight(test_result_->fontMetrics().lineSpacing() * 8);
+
+  searxng_ = field(this, "searxng_address",
+                   "The address of your own SearXNG instance (with its JSON format on), "
+                   "https://host; the row named SearXNG takes it.");
+  auto* places = new QFormLayout;
+  places->addRow(QStringLiteral("SearXNG address"), searxng_);
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
+  buttons->button(QDialogButtonBox::Save)->setObjectName(QStringLiteral("engines_save"));
+  buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("engines_cancel"));
+  // Enter in a field saves, as in every dialog; never a row button that had the focus first.
+  buttons->button(QDialogButtonBox::Save)->setDefault(true);
+
+  auto* layout = new QVBoxLayout(this);
+  // Every row of the built-in table in sight.
+  table_->setMinimumHeight(table_->verticalHeader()->defaultSectionSize() * 7 +
+                           table_->horizontalHeader()->sizeHint().height());
+  layout->addWidget(table_, 1);
+  layout->addLayout(row_buttons);
+  layout->addLayout(form);
+  layout->addLayout(places);
+  layout->addLayout(test_row);
+  layout->addWidget(test_result_);
+  layout->addWidget(buttons);
+  resize(780, 640);
+
+  connect(table_, &QTableWidget::currentCellChanged, this, [this] {
+    fill_form();
+    enable_buttons();
+  });
+  connect(add_, &QPushButton::clicked, this, &EnginesDialog::add_row);
+  connect(remove_, &QPushButton::clicked, this, &EnginesDialog::remove_row);
+  connect(up_, &QPushButton::clicked, this, [this] { move_row(-1); });
+  connect(down_, &QPushButton::clicked, this, [this] { move_row(1); });
+  connect(restore, &QPushButton::clicked, this, &EnginesDialog::restore_built_in);
+  connect(buttons, &QDialogButtonBox::accepted, this, &EnginesDialog::save);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  for (QLineEdit* e : {name_, address_, query_, next_query_, counter_start_, counter_step_, marker_,
+                       json_, unwrap_, header_, key_})
+    connect(e, &QLineEdit::textEdited, this, &EnginesDialog::form_edited);
+  connect(on_, &QCheckBox::toggled, this, &EnginesDialog::form_edited);
+  connect(kind_, &QComboBox::currentIndexChanged, this, &EnginesDialog::form_edited);
+  connect(searxng_, &QLineEdit::textEdited, this, [this](const QString& t) {
+    const int r = searxng_row();
+    if (r < 0) return;
+    rows_[static_cast<size_t>(r)].w.row.urlh = from_q(t);
+    show_row(r);
+    if (r == current()) fill_form();
+  });
+
+  show_rows();
+  if (!rows_.empty()) table_->setCurrentCell(0, 1);
+  fill_form();
+  enable_buttons();
+}
+
+int EnginesDialog::current() const {
+  const int r = table_->currentRow();
+  return r >= 0 && r < static_cast<int>(rows_.size()) ? r : -1;
+}
+
+int EnginesDialog::searxng_row() const {
+  for (size_t r = 0; r < rows_.size(); ++r)
+    if (lcase(rows_[r].w.row.name) == "searxng") return static_cast<int>(r);
+  return -1;
+}
+
+void EnginesDialog::show_row(int r) {
+  const WebRowEdit& e = rows_[static_cast<size_t>(r)];
+  const WebEngineRow& w = e.w;
+  const QString cells[kColumnCount] = {
+      QString::number(r + 1),
+      to_q(w.row.name),
+      w.active ? QStringLiteral("on") : QStringLiteral("off"),
+      w.kind.empty() ? QStringLiteral("html") : to_q(w.kind),
+      to_q(w.row.urlh),
+      to_q(is_json(w) ? w.json : w.row.link),
+      to_q(w.unwrap),
+      // The key itself is never shown.
+      e.key.empty() ? QString() : QString(8, QChar(0x2022)),
+  };
+  for (int c = 0; c < kColumnCount; ++c) {
+    QTableWidgetItem* item = table_->item(r, c);
+    if (!item) {
+      item = new QTableWidgetItem;
+      table_->setItem(r, c, item);
+    }
+    if (item->text() != cells[c]) item->setText(cells[c]);
+  }
+}
+
+void EnginesDialog::show_rows() {
+  const int keep = current();
+  QSignalBlocker block(table_);
+  table_->setRowCount(static_cast<int>(rows_.size()));
+  for (int r = 0; r < static_cast<int>(rows_.size()); ++r) show_row(r);
+  table_->resizeColumnsToContents();
+  // Room beside the widest text of each column, which the style's margins would otherwise eat.
+  for (int c = 0; c + 1 < kColumnCount; ++c)
+    table_->setColumnWidth(c, table_->columnWidth(c) + table_->fontMetrics().averageCharWidth());
+  if (keep >= 0 && keep < table_->rowCount()) table_->setCurrentCell(keep, 1);
+  const int sx = searxng_row();
+  searxng_->setEnabled(sx >= 0);
+  const QString address = sx >= 0 ? to_q(rows_[static_cast<size_t>(sx)].w.row.urlh) : QString();
+  if (searxng_->text() != address) searxng_->setText(address);
+}
+
+void EnginesDialog::fill_form() {
+  const int r = current();
+  const WebRowEdit empty;
+  const WebRowEdit& e = r >= 0 ? rows_[static_cast<size_t>(r)] : empty;
+  const std::pair<QLineEdit*, const std::string*> texts[] = {{name_, &e.w.row.name},
+                                                             {address_, &e.w.row.urlh},
+                                                             {query_, &e.w.row.url1},
+                                                             {next_query_, &e.w.row.url2},
+                                                             {counter_start_, &e.w.row.csta},
+                                                             {counter_step_, &e.w.row.cinc},
+                                                             {marker_, &e.w.row.link},
+                                                             {json_, &e.w.json},
+                                                             {unwrap_, &e.w.unwrap},
+                                                             {header_, &e.w.head},
+                                                             {key_, &e.key}};
+  for (const auto& [box, value] : texts) {
+    QSignalBlocker block(box);
+    box->setText(to_q(*value));
+    box->setEnabled(r >= 0);
+  }
+  QSignalBlocker block_on(on_);
+  on_->setChecked(e.w.active);
+  on_->setEnabled(r >= 0);
+  QSignalBlocker block_kind(kind_);
+  const QString kind = e.w.kind.empty() ? QStringLiteral("html") : to_q(e.w.kind);
+  if (kind_->findText(kind) < 0) kind_->addItem(kind);  // a kind the program does not know
+  kind_->setCurrentText(kind);
+  kind_->setEnabled(r >= 0);
+  marker_->setEnabled(r >= 0 && !is_json(e.w));
+  json_->setEnabled(r >= 0 && is_json(e.w));
+}
+
+void EnginesDialog::form_edited() {
+  const int r = current();
+  if (r < 0) return;
+  WebRowEdit& e = rows_[static_cast<size_t>(r)];
+  const std::pair<QLineEdit*, std::string*> texts[] = {{name_, &e.w.row.name},
+                                                       {address_, &e.w.row.urlh},
+                                                       {query_, &e.w.row.url1},
+                                                       {next_query_, &e.w.row.url2},
+                                                       {counter_start_, &e.w.row.csta},
+                                                       {counter_step_, &e.w.row.cinc},
+                                                       {marker_, &e.w.row.link},
+                                                       {json_, &e.w.json},
+                                                       {unwrap_, &e.w.unwrap},
+                                                       {header_, &e.w.head},
+                                                       {key_, &e.key}};
+  for (const auto& [box, value] : texts)
+    if (to_q(*value) != box->text()) *value = from_q(box->text());
+  e.w.active = on_->isChecked();
+  if (to_q(e.w.kind.empty() ? std::string("html") : e.w.kind) != kind_->currentText())
+    e.w.kind = from_q(kind_->currentText());
+  marker_->setEnabled(!is_json(e.w));
+  json_->setEnabled(is_json(e.w));
+  show_row(r);
+  if (r == searxng_row() || searxng_->isEnabled() != (searxng_row() >= 0)) show_rows();
+}
+
+void EnginesDialog::enable_buttons() {
+  const int r = current();
+  const int n = static_cast<int>(rows_.size());
+  add_->setEnabled(n < kWebRows);
+  remove_->setEnabled(r >= 0);
+  up_->setEnabled(r > 0);
+  down_->setEnabled(r >= 0 && r + 1 < n);
+}
+
+void EnginesDialog::add_row() {
+  if (static_cast<int>(rows_.size()) >= kWebRows) return;
+  rows_.push_back(new_row());
+  show_rows();
+  table_->setCurrentCell(static_cast<int>(rows_.size()) - 1, 1);
+  name_->setFocus();
+  name_->selectAll();
+}
+
+void EnginesDialog::remove_row() {
+  const int r = current();
+  if (r < 0) return;
+  rows_.erase(rows_.begin() + r);
+  show_rows();
+  table_->setCurrentCell(std::min(r, static_cast<int>(rows_.size()) - 1), 1);
+  fill_form();
+  enable_buttons();
+}
+
+void EnginesDialog::move_row(int by) {
+  const int r = current();
+  const int to = r + by;
+  if (r < 0 || to < 0 || to >= static_cast<int>(rows_.size())) return;
+  std::swap(rows_[static_cast<size_t>(r)], rows_[static_cast<size_t>(to)]);
+  show_rows();
+  table_->setCurrentCell(to, 1);
+}
+
+void EnginesDialog::restore_built_in() {
+  rows_ = restored_web_rows(std::move(rows_));
+  show_rows();
+  fill_form();
+  enable_buttons();
+}
+
+void EnginesDialog::save() {
+  Session& s = *host_.session;
+  if (!s.settings) return;
+  if (!write_web_rows(*s.settings, rows_)) {
+    test_result_->setPlainText(QStringLiteral("The rows could not be saved: cannot write ") +
+                               to_q(s.settings->location()));
+    return;
+  }
+  // The table of today's web in use shows the rows at once; during a run it does at the next
+  // change of the mode or start.
+  if (s.engine_table == EngineTable::web && !s.run_in_progress) load_web_engine_table(s);
+  if (host_.sync) host_.sync();
+  accept();
+}
+
+EnginesDialog* show_engines_dialog(const DialogHost& host) {
+  EnginesDialog* dialog = nullptr;
+  if (host.window)
+    dialog = host.window->findChild<EnginesDialog*>("engines_dialog", Qt::FindDirectChildrenOnly);
+  if (!dialog) dialog = new EnginesDialog(host);
+  dialog->open();
+  dialog->raise();
+  dialog->activateWindow();
+  return dialog;
+}
+
+void show_engines_dialog(MainWindow& w) { show_engines_dialog(dialog_host(w)); }
+
+}  // namespace wd
