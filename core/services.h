@@ -114,7 +114,13 @@ class WebTransfer {
 
 class WebTransport {
  public:
+  WebTransport() : serial_(next_serial()) {}
   virtual ~WebTransport() = default;
+  WebTransport(const WebTransport&) = delete;
+  WebTransport& operator=(const WebTransport&) = delete;
+  // Tells transports apart, also one made where another stood in memory: no two of a process
+  // have the same number.
+  uint64_t serial() const { return serial_; }
   // Starts a transfer; it moves on only inside wait(). A transfer may outlive its transport:
   // the transport's end cancels every transfer still running (it is done at once, failed as
   // cancelled, its body dropped), and one that had its whole answer keeps it; either holds
@@ -124,6 +130,13 @@ class WebTransport {
   // With no transfer it waits the whole time (a pause). moved, when given, gets each transfer
   // that moved in this wait (its head came in, body bytes arrived, it ended), once each.
   virtual void wait(int ms, std::vector<WebTransfer*>* moved = nullptr) = 0;
+
+ private:
+  static uint64_t next_serial() {
+    static uint64_t last = 0;  // one thread makes them
+    return ++last;
+  }
+  uint64_t serial_;
 };
 
 // Per-user text values by section and key under the application name "wd".

@@ -274,7 +274,7 @@ void RequestEngine::begin(int id, Request& r) {
     finish(id, r);
     return;
   }
-  if (!s_.web || r.attempt >= kWebAttempts) {
+  if (!live() || r.attempt >= kWebAttempts) {
     finish(id, r);
     return;
   }
@@ -288,7 +288,7 @@ void RequestEngine::begin(int id, Request& r) {
   if (r.why == RequestFor::start || r.why == RequestFor::engine)
     status(s_,
            "Connecting " + (request.proxy_host.empty() ? site_host(site.key) : request.proxy_host));
-  r.t = s_.web->start(request);
+  r.t = live()->start(request);
   by_transfer_[r.t.get()] = id;
   r.state = State::running;
   count(r, true);
@@ -475,10 +475,12 @@ void RequestEngine::read_ahead(Request& r) {
 
 void RequestEngine::drive() { drive(SteadyTime::min()); }
 
+WebTransport* RequestEngine::live() const { return serves(s_.web.get()) ? s_.web.get() : nullptr; }
+
 // now: the session's time when the caller has it (min: looked at here, only when something waits
 // for a moment).
 void RequestEngine::drive(SteadyTime now) {
-  if (!s_.web) return;
+  if (!live()) return;
   if (now == SteadyTime::min())
     now = pauses_.empty() && ready_.empty() ? SteadyTime{} : s_.steady_now();
   while (!pauses_.empty() && pauses_.begin()->first <= now) {
@@ -551,7 +553,7 @@ Claimed RequestEngine::claim(int id) {
       out.transfer = r.t.get();
       return out;
     }
-    if (s_.break_requested || !s_.web) return out;
+    if (s_.break_requested || !live()) return out;
     if (!wait_once()) {
       out.attempted = r.attempted;
       return out;
@@ -603,7 +605,8 @@ bool RequestEngine::held(int id) const {
 }
 
 bool RequestEngine::wait_once(SteadyTime until) {
-  if (!s_.web) {
+  WebTransport* transport = live();
+  if (!transport) {
     s_.yield();
     return !s_.break_requested;
   }
@@ -617,7 +620,7 @@ bool RequestEngine::wait_once(SteadyTime until) {
     ms = std::clamp<long long>(left, 0, ms);
   }
   moved_.clear();
-  s_.web->wait(static_cast<int>(ms), &moved_);
+  transport->wait(static_cast<int>(ms), &moved_);
   for (WebTransfer* t : moved_) moved(t);
   s_.yield();
   return !s_.break_requested;
@@ -630,7 +633,7 @@ bool RequestEngine::wait_until(SteadyTime until) {
 }
 
 RequestEngine& requests(Session& s) {
-  if (!s.web_requests || s.web_requests->transport() != s.web.get()) {
+  if (!s.web_requests || s.web_requests->transport_serial() != (s.web ? s.web->serial() : 0)) {
     s.web_requests.reset();
     s.web_requests = std::make_shared<RequestEngine>(s);
   }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -125,7 +126,7 @@ struct Claimed {
 
 class RequestEngine {
  public:
-  explicit RequestEngine(Session& s) : s_(s), transport_(s.web.get()) {}
+  explicit RequestEngine(Session& s) : s_(s), transport_(s.web ? s.web->serial() : 0) {}
   ~RequestEngine();  // every transfer still running ends
   RequestEngine(const RequestEngine&) = delete;
   RequestEngine& operator=(const RequestEngine&) = delete;
@@ -179,8 +180,11 @@ class RequestEngine {
   // Transfers holding a connection now, in all, and the most to one site.
   int running() const { return running_; }
   int most_running_to_one_site() const;
-  // The transport the engine's transfers belong to.
-  const WebTransport* transport() const { return transport_; }
+  // The engine's transfers belong to the session's transport when the engine was made, and it
+  // asks no other: once that transport is gone or another stands there, no request starts and a
+  // wait only yields (the transfers of the transport gone were cancelled by it).
+  bool serves(const WebTransport* t) const { return t && t->serial() == transport_; }
+  uint64_t transport_serial() const { return transport_; }
   bool idle() const { return requests_.empty(); }
   // A new run: every site afresh (robots.txt, gaps, holds, failed connections).
   void run_begins();
@@ -226,9 +230,11 @@ class RequestEngine {
   bool room_for(const SiteRecord& site) const;
   int time_limit_ms(RequestFor why) const;
   void forget(int id);
+  // The session's transport while it is still the engine's own; null once it is gone or another.
+  WebTransport* live() const;
 
   Session& s_;
-  const WebTransport* transport_ = nullptr;
+  uint64_t transport_ = 0;  // the serial of the engine's transport; 0: none
   std::unordered_map<std::string, SiteRecord> sites_;         // by site key
   std::map<int, Request> requests_;                           // by number: in the order added
   std::unordered_map<std::string, std::vector<int>> by_url_;  // "why url": requests not dropped

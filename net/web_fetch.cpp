@@ -19,9 +19,6 @@ namespace wd {
 
 namespace {
 
-// How far into a page its <base> is looked for; a base stands in the head.
-constexpr size_t kBaseSearchBytes = 64 * 1024;
-constexpr size_t kBaseCarry = 512;  // the longest base element looked for across two chunks
 // The longest a page's tokenizer parses without a yield.
 constexpr std::chrono::milliseconds kParseSlice{50};
 
@@ -300,55 +297,6 @@ bool ophalen_kept(Session& s, const std::string& url) {
   read_page_and_links(s, body, url, s.steady_now() + kPageFetchTime);
   page_read(s);
   return true;
-}
-
-void BaseFinder::feed(const std::string& chunk) {
-  if (over_) return;
-  std::string text = carry_ + chunk;
-  seen_ += chunk.size();
-  const std::string lc = lcase(text);
-  // A base element counts only in the head.
-  const size_t head_end = std::min(lc.find("</head"), lc.find("<body"));
-  for (size_t at = lc.find("<base"); at < head_end; at = lc.find("<base", at + 1)) {
-    const size_t end = lc.find('>', at);
-    if (end == std::string::npos) {
-      // The element goes on in the next chunk.
-      carry_ = text.substr(at, kBaseCarry);
-      if (carry_.size() >= kBaseCarry) over_ = true;
-      return;
-    }
-    const char after = at + 5 < lc.size() ? lc[at + 5] : '>';
-    if (after != ' ' && after != '\t' && after != '\n' && after != '\r' && after != '/' &&
-        after != '>')
-      continue;  // <basefont> and the like
-    // href="..." within the element, after a blank.
-    for (size_t h = lc.find("href", at + 5); h != std::string::npos && h < end;
-         h = lc.find("href", h + 4)) {
-      const char before = lc[h - 1];
-      if (before != ' ' && before != '\t' && before != '\n' && before != '\r') continue;
-      size_t v = h + 4;
-      while (v < end && (lc[v] == ' ' || lc[v] == '\t' || lc[v] == '\n' || lc[v] == '\r')) ++v;
-      if (v >= end || lc[v] != '=') continue;
-      ++v;
-      while (v < end && (lc[v] == ' ' || lc[v] == '\t' || lc[v] == '\n' || lc[v] == '\r')) ++v;
-      std::string value = text.substr(v, end - v + 1);
-      // The value as an attribute holds it: quoted, or up to a blank or ">".
-      if (!value.empty() && (value[0] == '"' || value[0] == '\'')) {
-        const size_t close = value.find(value[0], 1);
-        value = value.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-      } else {
-        value = value.substr(0, value.find_first_of(" \t\n\r>"));
-      }
-      base_ = decode_references(value);
-      over_ = true;
-      return;
-    }
-  }
-  if (head_end != std::string::npos || seen_ > kBaseSearchBytes) {
-    over_ = true;
-    return;
-  }
-  carry_ = text.size() > 8 ? text.substr(text.size() - 8) : text;  // a "<base" cut in two
 }
 
 }  // namespace wd

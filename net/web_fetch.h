@@ -42,18 +42,4 @@ bool ophalen_kept(Session& s, const std::string& url);
 // Whether a page is kept for url.
 bool web_page_kept(const Session& s, const std::string& url);
 
-// The first <base href> of a page, found in its raw text as it arrives, chunk by chunk.
-class BaseFinder {
- public:
-  void feed(const std::string& chunk);
-  // The address of the base element, its character references decoded; empty when none.
-  const std::string& base() const { return base_; }
-
- private:
-  std::string carry_;  // the end of the last chunk, where an element may have begun
-  std::string base_;
-  size_t seen_ = 0;
-  bool over_ = false;  // the base was found, or the head is over
-};
-
 }  // namespace wd

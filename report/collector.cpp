@@ -4,6 +4,7 @@
 #include "core/text.h"
 #include "net/address.h"
 #include "net/fetch.h"
+#include "net/html_links.h"
 #include "net/request_engine.h"
 #include "net/web_fetch.h"
 
@@ -31,8 +32,9 @@ void set_progress_value(Session& s, double v) {
 
 // Reads the answer into sourceview3 until the server closes, the pass limit, the deadline or a
 // Break.
+// Today's web hands each chunk to the page's tokenizer too, for its <base href>.
 void read_page(Session& s, ByteStream& socket, std::chrono::steady_clock::time_point deadline,
-               BaseFinder* base = nullptr) {
+               HtmlLinks* tokenizer = nullptr) {
   std::string chunk;
   int passes = 0;
   while (!socket.at_end()) {
@@ -41,7 +43,7 @@ void read_page(Session& s, ByteStream& socket, std::chrono::steady_clock::time_p
     int n = socket.receive_chunk(chunk, kReceiveChunk);
     // A chunk the buffer cannot take is dropped; the page keeps what it had.
     if (n > 0) {
-      if (base) base->feed(left(chunk, n));
+      if (tokenizer) tokenizer->feed(left(chunk, n));
       buffer_append(s, s.sourceview3, left(chunk, n));
     }
     if (passes > kExportReadPasses || s.steady_now() >= deadline) break;
@@ -108,10 +110,11 @@ void collect_export_data(Session& s, const std::string& address, ReportWriter& o
       s.current_host = host;
       s.current_protocol = protocol;
       net_put(s, kIndicatorReceiving);
-      BaseFinder base;
+      HtmlLinks tokenizer;
       std::unique_ptr<ByteStream> body = engine.body(id);
-      read_page(s, *body, deadline, &base);
-      s.page_base = base.base();
+      read_page(s, *body, deadline, &tokenizer);
+      tokenizer.finish();
+      s.page_base = tokenizer.result().base;
       net_put(s, kIndicatorAtRest);
       status(s, "Scanning " + address);
       scan_page(s, address, out);

@@ -12,6 +12,7 @@
 
 #include "net/connect_map.h"
 #include "net/fetch.h"
+#include "net/html_links.h"
 #include "net/link_checker.h"
 #include "net/posix_socket.h"
 #include "report/collector.h"
@@ -274,7 +275,9 @@ TEST(WebSwitchOff, TheRequestLineIsStillTheOneLineOnPort80) {
   EXPECT_TRUE(s.web_status.empty());
 }
 
-TEST(BaseFinder, FindsTheFirstBaseOfTheHeadAcrossChunks) {
+// The base the collector and the fetch take is the tokenizer's: the first <base href>, its
+// references decoded, whatever the chunks; one in the body counts too, as a browser reads it.
+TEST(PageBase, IsTheFirstBaseHrefAcrossChunks) {
   struct Case {
     std::vector<std::string> chunks;
     const char* base;
@@ -284,15 +287,38 @@ TEST(BaseFinder, FindsTheFirstBaseOfTheHeadAcrossChunks) {
       {{"<head><ba", "se  HREF='/x/?a=1&amp;b=2'>"}, "/x/?a=1&b=2"},
       {{"<head><base target=_top href=/t/ >"}, "/t/"},
       {{"<head><basefont href=/no/><base href=/yes/>"}, "/yes/"},
-      {{"<head></head><body><base href=/late/>"}, ""},
+      {{"<head></head><body><base href=/late/>"}, "/late/"},
       {{"<head><base href=/one/><base href=/two/>"}, "/one/"},
       {{"no base at all"}, ""},
   };
   for (const Case& c : cases) {
-    BaseFinder f;
-    for (const std::string& chunk : c.chunks) f.feed(chunk);
-    EXPECT_EQ(f.base(), c.base) << c.chunks[0];
+    HtmlLinks tokenizer;
+    for (const std::string& chunk : c.chunks) tokenizer.feed(chunk);
+    tokenizer.finish();
+    EXPECT_EQ(tokenizer.result().base, c.base) << c.chunks[0];
   }
+}
+
+// The export collector resolves the page's links against its base, read as the body arrives in
+// small pieces.
+TEST_F(WebFetch, TheExportCollectorResolvesAgainstThePagesBase) {
+  HttpServer server;
+  Response r = answer("200 OK", "<html><head><title>T</title><base" + std::string(300, ' ') +
+                                    "href=\"/b/\"></head><a href=\"c.htm\">c</a>");
+  r.chunk_size = 5;
+  server.set_page("/dir/page.htm", r);
+  route("site.test:127.0.0.1:" + std::to_string(server.port()));
+  install();
+  s.Checkbox_export_href = true;
+  Lines out;
+  collect_export_data(s, "http://site.test/dir/page.htm", out);
+  EXPECT_EQ(s.page_base, "/b/");
+  // Every href= is exported, the base's own too.
+  EXPECT_EQ(
+      out.lines,
+      (std::vector<std::string>{
+          "<li>", "<a href=\"http://site.test/b/\" > http://site.test/b/</a>", "</li>", "<li>",
+          "<a href=\"http://site.test/b/c.htm\" > http://site.test/b/c.htm</a>", "</li>"}));
 }
 
 }  // namespace
