@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "cli/cli.h"
+#include "cli/engines.h"
 #include "cli/interrupt.h"
 #include "core/options.h"
 #include "core/small_handlers.h"
@@ -231,6 +232,16 @@ const std::vector<OptionRow>& option_rows() {
        .choose = [](Arguments&, std::string_view name,
                     const std::string& t) { return check_slot(name, t); },
        .set = [](Session& s, const std::string& t) { set_engine(s, t, false); }},
+      {.name = "--engine-set",
+       .text = "SLOT KEY=VALUE",
+       .two_words = true,
+       .help = "today's web row SLOT (as engines lists it) with KEY set to VALUE for\n"
+               "this run (repeatable; the keys of docs/ENGINES.md: name, urlh, url1..url5,\n"
+               "csta, cinc, link, next, veri, kind, json, unwrap, head, key, acti);\n"
+               "save keeps it in the store",
+       .choose = [](Arguments&, std::string_view,
+                    const std::string& t) { return engine_set_text_problem(t); },
+       .set = set_web_row_key},
       {.name = "--web",
        .help = "Today's web (HTTPS, redirects) set: every fetch speaks HTTP/1.1 or HTTP/2,\n"
                "over TLS too, follows redirects and decodes the page; a limit that\n"
@@ -413,6 +424,9 @@ const std::vector<CommandRow>& command_rows() {
        "every link of each site checked, nothing stored (exit 3: broken, 4: unreadable)"},
       {"read", Command::read, "FILE", "the Open dialog: FILE double-clicked in its folder"},
       {"save", Command::save, "", "start-up, apply the options, Save options"},
+      {"engines", Command::engines, "[--test SLOT [TEXT]]",
+       "both engine tables by slot; --test: one today's-web row tried with TEXT (default "
+       "\"wendrel test\"; exit 0: results, 1: none)"},
   };
   return rows;
 }
@@ -530,7 +544,7 @@ std::string manual_page() {
       roff(std::to_string(kExitOk) + " when the command ran; " + std::to_string(kExitUsage) +
            " for a usage error; " + std::to_string(kExitUnusable) +
            " when the settings store, output/, the log, the JSON or the CSV file cannot be "
-           "used; " +
+           "used, and when the row of engines --test gave no result link; " +
            std::to_string(kExitBroken) +
            " with --fail-on-broken or check when the command ran and the check refused a link; " +
            std::to_string(kExitUnread) +
