@@ -334,6 +334,13 @@ int run_cli(const std::vector<std::string>& argv) {
     let_go();
     return fail(kExitUnusable, "cannot write the settings store " + store.path());
   }
+  // The CA file: --ca-file's for this run (save keeps it), else the one the store names.
+  if (!a.ca_file.empty()) {
+    s.web_ca_file = a.ca_file;
+  } else if (std::string problem = services.use_ca_file(s.web_ca_file); !problem.empty()) {
+    term.error(std::string(kProgram) + ": " + problem + " (option/cafile in " + store.path() +
+               "), not used");
+  }
   if (checking) apply_check_defaults(s);
   // A row --engine-set names is one the today's-web table has.
   if (std::string problem = engine_set_slot_problem(s, a); !problem.empty()) {

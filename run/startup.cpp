@@ -27,6 +27,8 @@ constexpr const char* kRobotsKey = "robots";  // today's web keeps to robots.txt
 // Today's web refuses a 2xx page that says it is an error page: "True", "False".
 constexpr const char* kSoft404Key = "soft404";
 constexpr const char* kDelayKey = "delay";  // today's web: ms between requests to one host
+// Today's web: the CA file trusted beside the system's; written only when one is named.
+constexpr const char* kCaFileKey = "cafile";
 
 struct OptionKey {
   const char* key;
@@ -215,6 +217,7 @@ bool start_up(Session& s) {
     s.web_soft404 = read_truth(s.settings->read("option", kSoft404Key)).value_or(false);
     s.Textbox_delay = s.settings->read("option", kDelayKey);
     if (s.Textbox_delay.empty()) s.Textbox_delay = "0";
+    s.web_ca_file = s.settings->read("option", kCaFileKey);
   }
   // Today's web searches the engines of today.
   web_mode_changed(s);
@@ -237,6 +240,7 @@ bool save_options(Session& s) {
   store.write("option", kRobotsKey, truth(s.web_robots));
   store.write("option", kSoft404Key, truth(s.web_soft404));
   store.write("option", kDelayKey, s.Textbox_delay);
+  if (!s.web_ca_file.empty()) store.write("option", kCaFileKey, s.web_ca_file);
   save_list(store, "prio", "a_prio", s.List1, s.List1_count_unread);
   save_list(store, "not", "a_not", s.List2, s.List2_count_unread);
   save_engine_flags(s);

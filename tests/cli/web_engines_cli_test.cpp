@@ -271,20 +271,26 @@ TEST_F(WebEnginesCli, TroubleIsToldEngineByEngineAndTheKeyNeverFollowsARedirect)
   for (const std::string& text : {r.out, r.err, log}) EXPECT_FALSE(has(text, kKey)) << text;
 }
 
-// The store's text with one key of one section given another value.
+// The store's text with one key of one section given another value, or with a line for the key
+// after the line of the key after.
 std::string with_key(std::string ini, const std::string& section, const std::string& key,
-                     const std::string& value) {
+                     const std::string& value, const std::string& after = "") {
+  const std::string& found = after.empty() ? key : after;
   const size_t at = ini.find("[" + section + "]\n");
-  const size_t line = at == std::string::npos ? at : ini.find("\n" + key + "=", at);
-  if (line == std::string::npos) return "(no " + section + "/" + key + ")";
+  const size_t line = at == std::string::npos ? at : ini.find("\n" + found + "=", at);
+  if (line == std::string::npos) return "(no " + section + "/" + found + ")";
   const size_t end = ini.find('\n', line + 1);
-  ini.replace(line + 1, end - line - 1, key + "=" + value);
+  if (after.empty())
+    ini.replace(line + 1, end - line - 1, key + "=" + value);
+  else
+    ini.insert(end + 1, key + "=" + value + "\n");
   return ini;
 }
 
 TEST_F(WebEnginesCli, EnginesListsTriesAndChangesRows) {
   struct Edit {
     std::string section, key, value;  // saved into the store; empty: the store stays as it was
+    std::string after = "";           // a new key: the key whose line it follows
   };
   struct Case {
     const char* name;
@@ -293,6 +299,7 @@ TEST_F(WebEnginesCli, EnginesListsTriesAndChangesRows) {
     int exit_code;
     std::vector<std::string> out_has, err_has;
     Edit saved;
+    std::string stored_ca = "";  // option/cafile in the store before the run
   };
   const std::string listing_head =
       "today's web rows (--web), in use\n"
@@ -404,16 +411,48 @@ TEST_F(WebEnginesCli, EnginesListsTriesAndChangesRows) {
        {},
        {"slot '11' is outside 0..10"},
        {}},
+      {"the stored CA file is trusted without --ca-file",
+       {"engines", "--test", "0"},
+       {},
+       0,
+       {mojeek_tried},
+       {},
+       {},
+       "CA"},
+      {"a stored CA file that cannot be read is told and not trusted",
+       {"engines", "--test", "0"},
+       {},
+       1,
+       {"health: no answer"},
+       {"wendrel-cli: cannot read the CA file /nowhere/ca.pem (option/cafile in ", "), not used\n"},
+       {},
+       "/nowhere/ca.pem"},
+      {"--ca-file with save is stored",
+       {"--ca-file", "CA", "save"},
+       {},
+       0,
+       {},
+       {},
+       {"option", "cafile", "CA", "delay"}},
+      {"save without --ca-file keeps the stored one", {"save"}, {}, 0, {}, {}, {}, "CA"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir home;
     CliProcess cli(home, engines_->rules(c.in_trouble));
     prepare_store(cli);
+    const auto ca = [&](const std::string& text) {
+      return text == "CA" ? engines_->ca_file() : text;
+    };
+    if (!c.stored_ca.empty()) {
+      const std::string ini = read_file(cli.store_file());
+      std::ofstream(cli.store_file(), std::ios::trunc)
+          << with_key(ini, "option", "cafile", ca(c.stored_ca), "delay");
+    }
     const std::string before = read_file(cli.store_file());
+    ASSERT_EQ(before.find("(no "), std::string::npos) << before;
     std::vector<std::string> args = c.args;
-    for (std::string& a : args)
-      if (a == "CA") a = engines_->ca_file();
+    for (std::string& a : args) a = ca(a);
     const CliResult r = cli.run(args, seconds(60));
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     for (const std::string& part : c.out_has) EXPECT_TRUE(has(r.out, part)) << part << r.out;
@@ -426,7 +465,8 @@ TEST_F(WebEnginesCli, EnginesListsTriesAndChangesRows) {
     if (c.saved.section.empty()) {
       EXPECT_EQ(after, before);
     } else {
-      EXPECT_EQ(after, with_key(before, c.saved.section, c.saved.key, c.saved.value));
+      EXPECT_EQ(after,
+                with_key(before, c.saved.section, c.saved.key, ca(c.saved.value), c.saved.after));
     }
   }
 }
