@@ -103,7 +103,10 @@ std::string engine_set_text_problem(const std::string& text) {
 }
 
 std::string engine_set_slot_problem(Session& s, const Arguments& a) {
-  if (!s.settings) return {};
+  const bool setting_rows = std::any_of(a.settings.begin(), a.settings.end(),
+                                        [](const Setting& x) { return x.name == "--engine-set"; });
+  // Without one the store is not touched: a classic save writes no today's-web rows.
+  if (!s.settings || !setting_rows) return {};
   write_web_engine_rows(s);
   const int rows = web_rows_in_store(*s.settings);
   for (const Setting& setting : a.settings) {

@@ -471,5 +471,25 @@ TEST_F(WebEnginesCli, EnginesListsTriesAndChangesRows) {
   }
 }
 
+TEST(EnginesCommand, TheTodaysWebRowsReachTheStoreOnlyWhenSaveKeepsAChangedRow) {
+  TempDir home;
+  CliProcess cli(home);
+  write_store(cli.store_file(), {}, {});
+  // A classic save, and a listing, leave the today's-web rows out of the store.
+  ASSERT_EQ(cli.run({"save"}).exit_code, 0);
+  const std::string classic = read_file(cli.store_file());
+  EXPECT_FALSE(has(classic, "[web1]")) << classic;
+  const CliResult listed = cli.run({"engines"});
+  EXPECT_EQ(listed.exit_code, 0) << listed.err;
+  EXPECT_TRUE(has(listed.out, "\n3     SearXNG     off  (none)\n")) << listed.out;
+  EXPECT_EQ(read_file(cli.store_file()), classic);
+  // A row changed with save: the rows at their first use, the change in its row.
+  ASSERT_EQ(cli.run({"--engine-set", "3", "urlh=https://searx.example.test", "save"}).exit_code, 0);
+  const std::string saved = read_file(cli.store_file());
+  EXPECT_TRUE(has(saved, "[web1]\nname=Mojeek\n")) << saved;
+  EXPECT_TRUE(has(saved, "[web4]\nname=SearXNG\nurlh=https://searx.example.test\n")) << saved;
+  EXPECT_FALSE(has(saved, "[option]\nweb=True")) << saved;  // still the classic mode
+}
+
 }  // namespace
 }  // namespace wd::test
