@@ -99,6 +99,10 @@ ParseResult parse_arguments(const std::vector<std::string>& argv) {
     if (row->text) {
       if (i + 1 >= argv.size()) return "option " + word + " needs an argument";
       text = argv[++i];
+      if (row->two_words) {
+        if (i + 1 >= argv.size()) return "option " + word + " needs two arguments";
+        text += " " + argv[++i];
+      }
     }
     // A number out of every mode's range; the mode's own range is known after start-up.
     if (std::string problem = number_problem(row->name, text, true); !problem.empty())
@@ -165,6 +169,19 @@ ParseResult parse_arguments(const std::vector<std::string>& argv) {
       break;
     case Command::save:
       if (!a.texts.empty()) return fail("command save takes no argument");
+      break;
+    case Command::engines:
+      if (a.texts.empty()) break;
+      if (a.texts[0] != "--test" || a.texts.size() < 2 || a.texts.size() > 3)
+        return fail("command engines takes nothing, or --test SLOT [TEXT]");
+      if (a.texts[1].empty() || a.texts[1].size() > 2 ||
+          a.texts[1].find_first_not_of("0123456789") != std::string::npos ||
+          std::stoi(a.texts[1]) > kLastEngineSlot)
+        return fail("command engines --test: slot '" + a.texts[1] + "' is outside 0..10");
+      a.engine_test_slot = std::stoi(a.texts[1]);
+      a.engine_test_text = a.texts.size() == 3 ? a.texts[2] : std::string();
+      if (a.texts.size() == 3 && a.engine_test_text.empty())
+        return fail("command engines --test: the text is empty");
       break;
     default:
       break;

@@ -13,7 +13,7 @@ inline constexpr int kMaxTextSearchTerms = 5;
 inline constexpr int kLastEngineSlot = 10;
 inline constexpr int kDefaultProgressSeconds = 10;
 
-enum class Command { none, search, multi, open, check, read, save, help, version, man };
+enum class Command { none, search, multi, open, check, read, save, engines, help, version, man };
 
 // One option that sets a control of the window; applied to the session in the order given.
 struct Setting {
@@ -43,6 +43,10 @@ struct Arguments {
   // --progress: the seconds between two progress lines off a terminal, 0 for none; -1 when not
   // given (check shows its progress every kDefaultProgressSeconds, other commands none).
   int progress_seconds = -1;
+  // engines --test SLOT [TEXT]: the slot of the today's-web row tried (-1: the rows are listed)
+  // and the text it is tried with.
+  int engine_test_slot = -1;
+  std::string engine_test_text;
   // Whether the automatic export stays on after the options (it writes into output/ too).
   bool auto_export() const { return !no_auto_export; }
 };

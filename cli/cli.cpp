@@ -13,6 +13,7 @@
 
 #include "cli/apply.h"
 #include "cli/args.h"
+#include "cli/engines.h"
 #include "cli/interrupt.h"
 #include "cli/json.h"
 #include "cli/options.h"
@@ -146,6 +147,19 @@ int run_command(Session& s, const Arguments& a, Terminal& term, CheckTally& tall
       if (!open_work_file(s, file.parent_path().string(), file.filename().string()))
         term.error(std::string(kProgram) + ": cannot read the file " + a.texts[0]);
       break;
+    }
+    case Command::engines: {
+      // Listed or tried on standard output; nothing is exported.
+      if (a.engine_test_slot < 0) {
+        std::fputs(engine_listing(s).c_str(), stdout);
+        break;
+      }
+      const std::string& text = a.engine_test_text.empty() ? kDefaultTestText : a.engine_test_text;
+      const EngineTestReport rep = engine_test_report(s, a.engine_test_slot, text);
+      std::fputs(rep.out.c_str(), stdout);
+      std::fflush(stdout);
+      if (!rep.err.empty()) term.error(std::string(kProgram) + ": " + rep.err);
+      return rep.hits ? kExitOk : kExitNoHits;
     }
     case Command::save:
       if (!save_options(s)) {
@@ -338,7 +352,7 @@ int run_cli(const std::vector<std::string>& argv) {
 
   // Save options writes no report; any other command does, at its end or every five minutes.
   const bool may_report =
-      a.command != Command::save &&
+      a.command != Command::save && a.command != Command::engines &&
       (!a.no_export || a.auto_export() || (a.command == Command::check && a.report_path.empty()));
   std::string output_shown;
   if (may_report && !output_folder_usable(output_shown))
@@ -381,7 +395,19 @@ int run_cli(const std::vector<std::string>& argv) {
     let_go();
     return fail(kExitUnusable, "cannot write the settings store " + store.path());
   }
+  // The CA file: --ca-file's for this run (save keeps it), else the one the store names.
+  if (!a.ca_file.empty()) {
+    s.web_ca_file = a.ca_file;
+  } else if (std::string problem = services.use_ca_file(s.web_ca_file); !problem.empty()) {
+    term.error(std::string(kProgram) + ": " + problem + " (option/cafile in " + store.path() +
+               "), not used");
+  }
   if (checking) apply_check_defaults(s);
+  // A row --engine-set names is one the today's-web table has.
+  if (std::string problem = engine_set_slot_problem(s, a); !problem.empty()) {
+    let_go();
+    return fail(kExitUsage, problem);
+  }
   for (const Setting& setting : a.settings) apply_setting(s, setting);
   // The numbers given are checked against the mode the run uses, before anything reads them or
   // save keeps them.
@@ -412,7 +438,8 @@ int run_cli(const std::vector<std::string>& argv) {
     term.error(std::string(kProgram) + ": cannot read " + a.texts[0] + ": " + s.start_failure);
 
   std::string report;
-  if (!a.no_export && a.command != Command::save) report = export_command(s);
+  const bool listing = a.command == Command::engines;
+  if (!a.no_export && a.command != Command::save && !listing) report = export_command(s);
 
   // Standard output may be the same terminal: the JSON begins on a line of its own.
   term.clear();
@@ -421,7 +448,7 @@ int run_cli(const std::vector<std::string>& argv) {
   if (!a.csv_path.empty() && !write_document(a.csv_path, tables_csv(s)))
     code = fail(kExitUnusable, "cannot write the CSV file " + a.csv_path);
   if (s.web_mode && !s.run_limits.empty()) term.error(incomplete_line(s));
-  if (!checking) term.line(summary(s, report));
+  if (!checking && !listing) term.line(summary(s, report));
   if (searched_unanswered(s, a)) term.line(kNoEngineAnswered);
   // With the today's-web rows, how each engine fared: a changed page or a refusal is told.
   if (s.engine_table == EngineTable::web)

@@ -1,19 +1,17 @@
 #include "cli/options.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <memory>
 
 #include "cli/cli.h"
+#include "cli/engines.h"
 #include "cli/interrupt.h"
 #include "core/options.h"
 #include "core/small_handlers.h"
 #include "engines/engine_table.h"
 #include "engines/web_engines.h"
 #include "net/connect_map.h"
+#include "platform/ca_file.h"
 #include "report/report.h"
 
 namespace wd::cli {
@@ -40,50 +38,6 @@ const char* with_range(const char* option, const char* help, const char* note = 
     text += "; with --web " + std::to_string(r.low) + ".." + std::to_string(r.web_high);
   kept.push_back(std::make_unique<std::string>(text + note + ")"));
   return kept.back()->c_str();
-}
-
-constexpr size_t kCaScanBytes = 1024 * 1024;  // how much of a CA file is looked through
-
-// A PEM certificate: its BEGIN line, base64 (and line ends) beginning as a DER sequence does
-// ("M"), and its END line.
-bool holds_pem_certificate(std::string_view text) {
-  constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
-  constexpr std::string_view kEnd = "-----END CERTIFICATE-----";
-  for (size_t at = text.find(kBegin); at != std::string_view::npos;
-       at = text.find(kBegin, at + 1)) {
-    const size_t body = at + kBegin.size();
-    const size_t end = text.find(kEnd, body);
-    if (end == std::string_view::npos) return false;
-    const std::string_view b64 = text.substr(body, end - body);
-    const size_t first = b64.find_first_not_of(" \t\r\n");
-    if (first != std::string_view::npos && b64[first] == 'M' &&
-        b64.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="
-                              " \t\r\n") == std::string_view::npos)
-      return true;
-  }
-  return false;
-}
-
-// The file of --ca-file: a readable regular file with a PEM certificate in its first MB. The
-// problem in one line, or an empty text.
-std::string ca_file_problem(const std::string& path) {
-  if (::access(path.c_str(), R_OK) != 0) return "cannot read the CA file " + path;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return "cannot read the CA file " + path;
-  if (S_ISDIR(st.st_mode)) return "the CA file " + path + " is a folder";
-  if (!S_ISREG(st.st_mode)) return "the CA file " + path + " is not a regular file";
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return "cannot read the CA file " + path;
-  std::string text(kCaScanBytes, '\0');
-  size_t got = 0;
-  for (ssize_t n; got < text.size() && (n = ::read(fd, text.data() + got, text.size() - got)) > 0;)
-    got += static_cast<size_t>(n);
-  ::close(fd);
-  text.resize(got);
-  if (!holds_pem_certificate(text))
-    return "the CA file " + path +
-           " holds no PEM certificate (-----BEGIN CERTIFICATE----- in its first 1 MB)";
-  return {};
 }
 
 // A click on the logo only where the engine is not already as asked; a slot without an engine
@@ -231,6 +185,16 @@ const std::vector<OptionRow>& option_rows() {
        .choose = [](Arguments&, std::string_view name,
                     const std::string& t) { return check_slot(name, t); },
        .set = [](Session& s, const std::string& t) { set_engine(s, t, false); }},
+      {.name = "--engine-set",
+       .text = "SLOT KEY=VALUE",
+       .two_words = true,
+       .help = "today's web row SLOT (as engines lists it) with KEY set to VALUE for\n"
+               "this run (repeatable; the keys of docs/ENGINES.md: name, urlh, url1..url5,\n"
+               "csta, cinc, link, next, veri, kind, json, unwrap, head, key, acti);\n"
+               "save keeps it in the store",
+       .choose = [](Arguments&, std::string_view,
+                    const std::string& t) { return engine_set_text_problem(t); },
+       .set = set_web_row_key},
       {.name = "--web",
        .help = "Today's web (HTTPS, redirects) set: every fetch speaks HTTP/1.1 or HTTP/2,\n"
                "over TLS too, follows redirects and decodes the page; a limit that\n"
@@ -305,8 +269,9 @@ const std::vector<OptionRow>& option_rows() {
       {.name = "--ca-file",
        .text = "FILE",
        .help = "PEM certificates today's web trusts beside the system's\n"
-               "(else WENDREL_CA_FILE's): a readable file with a certificate in its\n"
-               "first 1 MB; no option turns the checking off",
+               "(else WENDREL_CA_FILE's, else the stored option/cafile's): a readable\n"
+               "file with a certificate in its first 1 MB; save stores it; no option\n"
+               "turns the checking off",
        .choose =
            [](Arguments& a, std::string_view name, const std::string& t) {
              if (t.empty()) return "option " + std::string(name) + " needs a file name";
@@ -451,6 +416,9 @@ const std::vector<CommandRow>& command_rows() {
        "every link of each site checked, nothing stored (exit 3: broken, 4: unreadable)"},
       {"read", Command::read, "FILE", "the Open dialog: FILE double-clicked in its folder"},
       {"save", Command::save, "", "start-up, apply the options, Save options"},
+      {"engines", Command::engines, "[--test SLOT [TEXT]]",
+       "both engine tables by slot; --test: one today's-web row tried with TEXT (default "
+       "\"wendrel test\"; exit 0: results, 1: none)"},
   };
   return rows;
 }
@@ -567,7 +535,7 @@ std::string manual_page() {
          roff(std::to_string(kExitOk) + " when the command ran; " + std::to_string(kExitUsage) +
               " for a usage error; " + std::to_string(kExitUnusable) +
               " when the settings store, output/, the log, the JSON or the CSV file, or a "
-              "report cannot be used; " +
+              "report cannot be used, and when the row of engines --test gave no result link; " +
               std::to_string(kExitBroken) +
               " with --fail-on-broken or check when the command ran and the check refused a link, "
               "and with --fail-on-redirect when a link of the checked sites was redirected "

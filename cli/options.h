@@ -16,7 +16,9 @@ struct OptionRow {
   const char* name;            // "--maxhits"
   const char* also = nullptr;  // a second spelling ("-h"), or none
   const char* text = nullptr;  // what its text is called in the help ("TEXT"); none: takes none
-  const char* help = "";       // for --help and the manual page; "\n" begins a further line
+  // The text is two words of the line ("SLOT KEY=VALUE"), joined by a blank.
+  bool two_words = false;
+  const char* help = "";  // for --help and the manual page; "\n" begins a further line
   // A choice of the run, made as the line is read: the problem in one line, or an empty text.
   std::string (*choose)(Arguments& a, std::string_view name, const std::string& text) = nullptr;
   // A control of the window, set after start-up in the order the options were given.

@@ -310,6 +310,10 @@ struct Session {
   bool web_soft404 = false;
   // Today's web: the least time between two requests to one host, in milliseconds.
   std::string Textbox_delay = "0";
+  // Today's web: a file of PEM certificates trusted beside the system's (option/cafile, or the
+  // command line's --ca-file); empty: none. The front ends hand it to their services
+  // (RealServices::use_ca_file) after start-up and whenever it changes.
+  std::string web_ca_file;
 
   // ---- Window state the rules change
   std::string textbox_status;

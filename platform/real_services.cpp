@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "net/posix_socket.h"
+#include "platform/ca_file.h"
 #include "web/curl_transport.h"
 
 namespace wd {
@@ -23,7 +24,20 @@ std::unique_ptr<WebTransport> RealServices::make_web_transport() const {
   settings.ca_file = ca_file_;
   if (settings.ca_file.empty())
     if (const char* env = std::getenv("WENDREL_CA_FILE")) settings.ca_file = env;
+  if (settings.ca_file.empty()) settings.ca_file = stored_ca_file_;
   return make_curl_transport(map_, settings);
+}
+
+std::string RealServices::use_ca_file(const std::string& ca_file) {
+  std::string problem = ca_file.empty() ? std::string() : ca_file_problem(ca_file);
+  const std::string before = stored_ca_file_;
+  stored_ca_file_ = problem.empty() ? ca_file : std::string();
+  if (session_ && stored_ca_file_ != before) {
+    // The transfers of the request engine belong to the transport they were started on.
+    session_->web_requests.reset();
+    session_->web = make_web_transport();
+  }
+  return problem;
 }
 
 void RealServices::attach(Session& s) {

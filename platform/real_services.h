@@ -35,6 +35,12 @@ class RealServices {
   // Extra PEM certificates that today's web trusts beside the system store, from the next
   // attach on; empty (the default): those of WENDREL_CA_FILE, when it is set.
   void set_ca_file(std::string ca_file) { ca_file_ = std::move(ca_file); }
+  // The CA file the session keeps (web_ca_file, the stored option/cafile), trusted when neither
+  // set_ca_file nor WENDREL_CA_FILE names one; empty: none. The file is checked first
+  // (ca_file_problem): one that cannot be used is not, and its problem is given back (empty
+  // when it can be). An attached session gets a transport of today's web that trusts it, with a
+  // request engine of its own, when the choice changed.
+  std::string use_ca_file(const std::string& ca_file);
 
   // Puts Socket1, Socket2, Socket3, the web transport and the clock into s. The sockets keep
   // references to s and to the map: s must be detached before it goes, and this object outlives
@@ -49,6 +55,7 @@ class RealServices {
 
   ServiceChoices choices_;
   std::string ca_file_;
+  std::string stored_ca_file_;  // use_ca_file's
   ConnectMap map_;
   bool environment_understood_ = true;
   SystemClock system_clock_;

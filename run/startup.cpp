@@ -29,6 +29,8 @@ constexpr const char* kSoft404Key = "soft404";
 // Today's web judges the links to #anchors of the pages it reads: "True" or "False".
 constexpr const char* kAnchorsKey = "anchors";
 constexpr const char* kDelayKey = "delay";  // today's web: ms between requests to one host
+// Today's web: the CA file trusted beside the system's; written only when one is named.
+constexpr const char* kCaFileKey = "cafile";
 
 struct OptionKey {
   const char* key;
@@ -219,6 +221,7 @@ bool start_up(Session& s) {
     s.web_check_anchors = read_truth(s.settings->read("option", kAnchorsKey)).value_or(false);
     s.Textbox_delay = s.settings->read("option", kDelayKey);
     if (s.Textbox_delay.empty()) s.Textbox_delay = "0";
+    s.web_ca_file = s.settings->read("option", kCaFileKey);
   }
   // Today's web searches the engines of today.
   web_mode_changed(s);
@@ -242,6 +245,7 @@ bool save_options(Session& s) {
   store.write("option", kSoft404Key, truth(s.web_soft404));
   store.write("option", kAnchorsKey, truth(s.web_check_anchors));
   store.write("option", kDelayKey, s.Textbox_delay);
+  if (!s.web_ca_file.empty()) store.write("option", kCaFileKey, s.web_ca_file);
   save_list(store, "prio", "a_prio", s.List1, s.List1_count_unread);
   save_list(store, "not", "a_not", s.List2, s.List2_count_unread);
   save_engine_flags(s);

@@ -46,6 +46,23 @@ TEST(Arguments, RefusesWithAMessageNamingTheProblem) {
       {{"--engine-off", "-1", "save"}, "option --engine-off: slot '-1' is outside 0..10"},
       {{"--engine-off", "+3", "save"}, "option --engine-off: slot '+3' is outside 0..10"},
       {{"--engine-on", "", "save"}, "option --engine-on: slot '' is outside 0..10"},
+      {{"--engine-set", "3"}, "option --engine-set needs two arguments"},
+      {{"--engine-set", "3", "urlh", "save"},
+       "option --engine-set: '3 urlh' is not SLOT KEY=VALUE"},
+      {{"--engine-set", "x", "urlh=y", "save"},
+       "option --engine-set: 'x urlh=y' is not SLOT KEY=VALUE"},
+      {{"--engine-set", "11", "urlh=y", "save"}, "option --engine-set: slot '11' is outside 0..10"},
+      {{"--engine-set", "0", "Name=y", "save"},
+       "option --engine-set: unknown key 'Name' (name, urlh, url1, url2, url3, url4, url5, csta, "
+       "cinc, link, next, veri, kind, json, unwrap, head, key, acti)"},
+      {{"--engine-set", "0", "link=<a\nhref=", "save"},
+       "option --engine-set: the value of link holds a line break"},
+      {{"engines", "3"}, "command engines takes nothing, or --test SLOT [TEXT]"},
+      {{"engines", "--test"}, "command engines takes nothing, or --test SLOT [TEXT]"},
+      {{"engines", "--test", "1", "a", "b"},
+       "command engines takes nothing, or --test SLOT [TEXT]"},
+      {{"engines", "--test", "+1"}, "command engines --test: slot '+1' is outside 0..10"},
+      {{"engines", "--test", "1", ""}, "command engines --test: the text is empty"},
       {{"--connect-to", "host:127.0.0.1", "save"},
        "malformed --connect-to rule 'host:127.0.0.1' (expected HOST:ADDR:PORT)"},
       {{"--connect-to", "host:localhost:80", "save"},
@@ -120,6 +137,38 @@ TEST(Arguments, TheSiteCheckOptions) {
   for (const Setting& setting : r.args.settings) {
     find_option(setting.name)->set(s, setting.text);
     EXPECT_EQ(s.Checkbox_chkext, setting.name == "--check-external") << setting.name;
+  }
+}
+
+TEST(Arguments, TheEnginesCommandAndARowChangedForTheRun) {
+  struct Case {
+    std::vector<std::string> words;
+    int slot;
+    std::string text;
+    std::vector<std::string> settings;  // the texts of --engine-set, in order
+  };
+  const Case cases[] = {
+      {{"engines"}, -1, "", {}},
+      {{"engines", "--test", "3"}, 3, "", {}},
+      {{"--engine-set", "0", "link=<a class=\"r\" href=", "--engine-set", "4", "key=a b=c",
+        "engines", "--test", "10", "ancient egypt"},
+       10,
+       "ancient egypt",
+       {"0 link=<a class=\"r\" href=", "4 key=a b=c"}},
+      {{"--engine-set", "3", "urlh=", "save"}, -1, "", {"3 urlh="}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    const ParseResult r = parse_arguments(line(c.words));
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.args.engine_test_slot, c.slot);
+    EXPECT_EQ(r.args.engine_test_text, c.text);
+    std::vector<std::string> settings;
+    for (const Setting& s : r.args.settings) {
+      EXPECT_EQ(s.name, "--engine-set");
+      settings.push_back(s.text);
+    }
+    EXPECT_EQ(settings, c.settings);
   }
 }
 

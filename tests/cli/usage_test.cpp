@@ -2,6 +2,7 @@
 // option the README names is one of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +75,12 @@ TEST(Usage, EveryOptionTheReadmeShowsForTheProgramIsARowListedByHelp) {
   const std::string help = usage_text();
   for (const std::string& name : named) {
     const OptionRow* row = find_option(name);
+    // A word of a command's own synopsis ("engines [--test SLOT [TEXT]]") is no option row.
+    const bool command_word =
+        std::any_of(command_rows().begin(), command_rows().end(), [&](const CommandRow& c) {
+          return has_entry(std::string(c.texts).substr(std::string(c.texts).find('[') + 1), name);
+        });
+    if (command_word) continue;
     ASSERT_NE(row, nullptr) << name << ": the README names an option that is no row";
     EXPECT_TRUE(has_entry(help, spelled(*row))) << name;
   }

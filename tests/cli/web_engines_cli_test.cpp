@@ -4,6 +4,7 @@
 // then one where services turn the program away or changed their pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -268,6 +269,226 @@ TEST_F(WebEnginesCli, TroubleIsToldEngineByEngineAndTheKeyNeverFollowsARedirect)
   EXPECT_TRUE(has(keys, "elsewhere.test /collect \"-\"")) << keys;  // nginx's "-": none
   EXPECT_FALSE(has(keys, "elsewhere.test /collect \"" + std::string(kKey))) << keys;
   for (const std::string& text : {r.out, r.err, log}) EXPECT_FALSE(has(text, kKey)) << text;
+}
+
+// The store's text with one key of one section given another value, or with a line for the key
+// after the line of the key after.
+std::string with_key(std::string ini, const std::string& section, const std::string& key,
+                     const std::string& value, const std::string& after = "") {
+  const std::string& found = after.empty() ? key : after;
+  const size_t at = ini.find("[" + section + "]\n");
+  const size_t line = at == std::string::npos ? at : ini.find("\n" + found + "=", at);
+  if (line == std::string::npos) return "(no " + section + "/" + found + ")";
+  const size_t end = ini.find('\n', line + 1);
+  if (after.empty())
+    ini.replace(line + 1, end - line - 1, key + "=" + value);
+  else
+    ini.insert(end + 1, key + "=" + value + "\n");
+  return ini;
+}
+
+TEST_F(WebEnginesCli, EnginesListsTriesAndChangesRows) {
+  struct Edit {
+    std::string section, key, value;  // saved into the store; empty: the store stays as it was
+    std::string after = "";           // a new key: the key whose line it follows
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // "CA" stands for the test authority's file
+    std::vector<std::string> in_trouble;
+    int exit_code;
+    std::vector<std::string> out_has, err_has;
+    Edit saved;
+    std::string stored_ca = "";  // option/cafile in the store before the run
+  };
+  const std::string listing_head =
+      "today's web rows (--web), in use\n"
+      "slot  name        on   address\n"
+      "0     Mojeek      on   https://www.mojeek.com\n"
+      "1     DuckDuckGo  on   https://html.duckduckgo.com\n"
+      "2     Wiby        on   https://wiby.me\n";
+  const std::string mojeek_tried =
+      "engine: Mojeek  slot: 0  text: wendrel test\n"
+      "pages: 3  hits: 15  status: 200  health: ok (looked for marker <a class=\"ob\" href=)\n"
+      "result: http://www.egypt1.test/history/\nresult: http://www.egypt2.test/history/\n"
+      "result: http://www.egypt3.test/history/\nresult: http://www.egypt4.test/history/\n"
+      "result: http://www.egypt5.test/history/\n";
+  const Case cases[] = {
+      {"engines lists both tables, the one in use marked",
+       {"engines"},
+       {},
+       0,
+       {"built-in rows (the classic mode)\nslot  name        on   address\n"
+        "0     Yahoo       on   http://search.yahoo.com\n",
+        listing_head + "3     SearXNG     on   https://searx.home.test\n"
+                       "4     Brave       on   https://api.search.brave.com\n"},
+       {},
+       {}},
+      {"--engine-set changes rows for the run only",
+       {"--engine-set", "3", "urlh=https://other.test", "--engine-set", "4", "acti=False",
+        "engines"},
+       {},
+       0,
+       {listing_head + "3     SearXNG     on   https://other.test\n"
+                       "4     Brave       off  https://api.search.brave.com\n"},
+       {},
+       {}},
+      {"a search asks the row as changed and says what it looked for",
+       {"--ca-file", "CA", "--no-follow", "--no-export", "--engine-set", "0",
+        "link=<a class=\"none\" href=", "--engine-off", "1", "--engine-off", "2", "--engine-off",
+        "3", "--engine-off", "4", "search", "ancient egypt"},
+       {},
+       0,
+       {},
+       {"\nengine: Mojeek  pages: 2  hits: 0  status: 200  health: markers matched nothing "
+        "(looked for marker <a class=\"none\" href=)\n"},
+       {}},
+      {"save keeps a changed row",
+       {"--engine-set", "0", "link=<a class=\"title\" href=", "save"},
+       {},
+       0,
+       {},
+       {},
+       {"web1", "link", "<a class=\"title\" href="}},
+      {"engines --test: an html row",
+       {"--ca-file", "CA", "engines", "--test", "0"},
+       {},
+       0,
+       {mojeek_tried},
+       {},
+       {}},
+      {"engines --test: a json row, with a text of its own",
+       {"--ca-file", "CA", "engines", "--test", "3", "ancient egypt"},
+       {},
+       0,
+       {"engine: SearXNG  slot: 3  text: ancient egypt\n"
+        "pages: 2  hits: 3  status: 200  health: ok (looked for JSON path results[].url)\n"
+        "result: http://searx-result1.test/\nresult: http://searx-result2.test/\n"
+        "result: http://searx-result3.test/\n"},
+       {},
+       {}},
+      {"engines --test: a row turned away gives no hits",
+       {"--ca-file", "CA", "engines", "--test", "0"},
+       {"www.mojeek.com"},
+       1,
+       {"engine: Mojeek  slot: 0  text: wendrel test\n"
+        "pages: 2  hits: 0  status: 429  health: blocked (looked for marker <a class=\"ob\" "
+        "href=)\n"},
+       {},
+       {}},
+      {"engines --test: a row that cannot be searched is not tried",
+       {"--engine-set", "3", "urlh=", "engines", "--test", "3"},
+       {},
+       1,
+       {},
+       {"slot 3 cannot be tried: off, no address (urlh)"},
+       {}},
+      {"a slot past the table",
+       {"--engine-set", "5", "urlh=x", "engines"},
+       {},
+       2,
+       {},
+       {"slot 5 holds no row of today's web (its rows are slots 0..4)"},
+       {}},
+      {"a key rows do not have",
+       {"--engine-set", "0", "colour=red", "engines"},
+       {},
+       2,
+       {},
+       {"unknown key 'colour'"},
+       {}},
+      {"a flag that is no flag",
+       {"--engine-set", "0", "acti=yes", "save"},
+       {},
+       2,
+       {},
+       {"acti takes True or False, not 'yes'"},
+       {}},
+      {"a slot outside the slots",
+       {"engines", "--test", "11"},
+       {},
+       2,
+       {},
+       {"slot '11' is outside 0..10"},
+       {}},
+      {"the stored CA file is trusted without --ca-file",
+       {"engines", "--test", "0"},
+       {},
+       0,
+       {mojeek_tried},
+       {},
+       {},
+       "CA"},
+      {"a stored CA file that cannot be read is told and not trusted",
+       {"engines", "--test", "0"},
+       {},
+       1,
+       {"health: no answer"},
+       {"wendrel-cli: cannot read the CA file /nowhere/ca.pem (option/cafile in ", "), not used\n"},
+       {},
+       "/nowhere/ca.pem"},
+      {"--ca-file with save is stored",
+       {"--ca-file", "CA", "save"},
+       {},
+       0,
+       {},
+       {},
+       {"option", "cafile", "CA", "delay"}},
+      {"save without --ca-file keeps the stored one", {"save"}, {}, 0, {}, {}, {}, "CA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir home;
+    CliProcess cli(home, engines_->rules(c.in_trouble));
+    prepare_store(cli);
+    const auto ca = [&](const std::string& text) {
+      return text == "CA" ? engines_->ca_file() : text;
+    };
+    if (!c.stored_ca.empty()) {
+      const std::string ini = read_file(cli.store_file());
+      std::ofstream(cli.store_file(), std::ios::trunc)
+          << with_key(ini, "option", "cafile", ca(c.stored_ca), "delay");
+    }
+    const std::string before = read_file(cli.store_file());
+    ASSERT_EQ(before.find("(no "), std::string::npos) << before;
+    std::vector<std::string> args = c.args;
+    for (std::string& a : args) a = ca(a);
+    const CliResult r = cli.run(args, seconds(60));
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    for (const std::string& part : c.out_has) EXPECT_TRUE(has(r.out, part)) << part << r.out;
+    for (const std::string& part : c.err_has) EXPECT_TRUE(has(r.err, part)) << part << r.err;
+    // The engines command writes no report and no summary line.
+    if (std::find(c.args.begin(), c.args.end(), "engines") != c.args.end()) {
+      EXPECT_FALSE(has(r.err, "report: ")) << r.err;
+    }
+    const std::string after = read_file(cli.store_file());
+    if (c.saved.section.empty()) {
+      EXPECT_EQ(after, before);
+    } else {
+      EXPECT_EQ(after,
+                with_key(before, c.saved.section, c.saved.key, ca(c.saved.value), c.saved.after));
+    }
+  }
+}
+
+TEST(EnginesCommand, TheTodaysWebRowsReachTheStoreOnlyWhenSaveKeepsAChangedRow) {
+  TempDir home;
+  CliProcess cli(home);
+  write_store(cli.store_file(), {}, {});
+  // A classic save, and a listing, leave the today's-web rows out of the store.
+  ASSERT_EQ(cli.run({"save"}).exit_code, 0);
+  const std::string classic = read_file(cli.store_file());
+  EXPECT_FALSE(has(classic, "[web1]")) << classic;
+  const CliResult listed = cli.run({"engines"});
+  EXPECT_EQ(listed.exit_code, 0) << listed.err;
+  EXPECT_TRUE(has(listed.out, "\n3     SearXNG     off  (none)\n")) << listed.out;
+  EXPECT_EQ(read_file(cli.store_file()), classic);
+  // A row changed with save: the rows at their first use, the change in its row.
+  ASSERT_EQ(cli.run({"--engine-set", "3", "urlh=https://searx.example.test", "save"}).exit_code, 0);
+  const std::string saved = read_file(cli.store_file());
+  EXPECT_TRUE(has(saved, "[web1]\nname=Mojeek\n")) << saved;
+  EXPECT_TRUE(has(saved, "[web4]\nname=SearXNG\nurlh=https://searx.example.test\n")) << saved;
+  EXPECT_FALSE(has(saved, "[option]\nweb=True")) << saved;  // still the classic mode
 }
 
 }  // namespace

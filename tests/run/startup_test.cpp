@@ -278,6 +278,23 @@ TEST_F(StartUp, RobotsAreKeptToUnlessTheStoreSaysFalseAndTheDelayIsNoneWhenMissi
   EXPECT_EQ(start()->Textbox_delay, "1500");
 }
 
+TEST_F(StartUp, TheCaFileIsReadAsStoredAndSaveWritesItOnlyWhenOneIsNamed) {
+  {
+    auto s = start();
+    EXPECT_EQ(s->web_ca_file, "");
+    ASSERT_TRUE(save_options(*s));
+    EXPECT_EQ(store_.sections["option"].count("cafile"), 0u);  // none named: no key
+    s->web_ca_file = "/etc/wd/lab ca.pem";
+    ASSERT_TRUE(save_options(*s));
+  }
+  EXPECT_EQ(store_.read("option", "cafile"), "/etc/wd/lab ca.pem");
+  auto s = start();
+  EXPECT_EQ(s->web_ca_file, "/etc/wd/lab ca.pem");
+  // Save rewrites the option section: the stored file stays named.
+  ASSERT_TRUE(save_options(*s));
+  EXPECT_EQ(store_.read("option", "cafile"), "/etc/wd/lab ca.pem");
+}
+
 TEST_F(StartUp, ACountThatIsNoWholeNumberGivesAnEmptyList) {
   const char* counts[] = {"abc", "", "-3", "1e9"};
   for (const char* count : counts) {
