@@ -1,11 +1,15 @@
 // The admission of links between the user's table commands: every decision of admit_link, which
 // tests duplicates through the index over the selected table and hosts through the host index,
 // against a plain scan of every row, every stored host and every position of the address. The
-// index must follow every table operation and command the input mixes in.
+// index must follow every table operation and command the input mixes in. And the foresight of a
+// page's admission (the same judge over the tables as they would grow) must list what the
+// admission of the page then takes, link for link, in the classic mode and in today's web.
 //
-// Input: a sequence of steps, each a byte naming it followed by its own choices: admit a link
-// (built from pieces or taken raw), admit a burst of links to new hosts, change an option, change
-// a table directly, or give one of the user's table commands.
+// Input: the mode (a byte), then a sequence of steps, each a byte naming it followed by its own
+// choices: admit a link (built from pieces or taken raw), admit a burst of links to new hosts,
+// admit a page of links, change an option, change a table directly, or give one of the user's
+// table commands. The plain scan speaks for the classic mode only; in today's web the links are
+// admitted, and the pages held against their foresight.
 #include "harvest/admission.h"
 
 #include <cstdint>
@@ -127,19 +131,24 @@ Outcome plain_admission(Session& s, const std::string& link_text, PlainHosts& ho
 std::string built_link(Input& in) {
   static const char* hosts[] = {"a", "b", "ab", "A", "aB", "1.2.3.4", "12.34.56.78", "cur.example"};
   static const char* tails[] = {"", "", ".zip", ".ZIP", ".exe", ".gif", ".JPG", ".htm"};
+  static const char* others[] = {"mailto:a@b", "javascript:x()", "tel:1", "data:,a", "ftp://a/"};
   static const char* pieces[] = {"a", "A", "b", "/", "."};
   const uint8_t how = in.byte();
   std::string host = how & 8 ? "h" + std::to_string(in.below(2500)) : in.pick(hosts);
   std::string path;
   for (size_t n = in.below(6); n > 0; --n) path += in.pick(pieces);
   path += in.pick(tails);
-  switch (how % 5) {
+  switch (how % 7) {
     case 0:
       return path;  // relative to the current page
     case 1:
       return "\"HTTP://" + host + "/" + path + "\" x";
     case 2:
       return "file:///" + host + "/" + path;  // a local file
+    case 3:
+      return in.pick(others);  // no web address
+    case 4:
+      return "https://" + host + "/" + path;
     default:
       return "http://" + host + "/" + path;
   }
@@ -295,6 +304,10 @@ constexpr int kMaxAdmissions = 1200;
 
 void admit_and_compare(Session& s, const std::string& link, PlainHosts& plain, int& admissions) {
   if (++admissions > kMaxAdmissions) return;
+  if (s.web_mode) {
+    wd::admit_link(s, link);
+    return;
+  }
   const Outcome expected = plain_admission(s, link, plain);
   const int links_before = s.listbox_links.count();
   const int skipped_before = s.listbox_skipped.count();
@@ -311,11 +324,47 @@ void admit_and_compare(Session& s, const std::string& link, PlainHosts& plain, i
   expect(actual.checked == expected.checked, "priority check of the link");
 }
 
+// A page of links: its foresight, then its admission (in the classic mode link by link against
+// the plain scan, as a page's admission is there), and the two lists compared. In today's web the
+// links are values of link attributes or link texts, each a page or a resource.
+void admit_page(Session& s, Input& in, PlainHosts& plain, int& admissions) {
+  const bool values = s.web_mode && in.flag();
+  std::vector<std::string> owned;
+  std::vector<wd::LinkKind> kinds;
+  for (size_t n = in.below(24); n > 0; --n) {
+    const uint8_t how = in.byte();
+    std::string link = how & 1 ? in.text(24) : built_link(in);
+    // A value is the address alone: what follows it in a link text goes.
+    if (values && !link.empty() && link[0] == '"') link = link.substr(1, link.find('"', 1) - 1);
+    owned.push_back(std::move(link));
+    kinds.push_back(how & 2 ? wd::LinkKind::resource : wd::LinkKind::page);
+  }
+  if (admissions + static_cast<int>(owned.size()) > kMaxAdmissions) return;
+  const std::vector<std::string_view> texts(owned.begin(), owned.end());
+  std::vector<std::string> other_hosts;
+  const std::vector<std::string> foreseen =
+      wd::foreseen_admitted(s, texts, values, kinds, other_hosts);
+  const size_t before = s.listbox_links.entries.size();
+  if (s.web_mode) {
+    admissions += static_cast<int>(owned.size());
+    wd::admit_page_links(s, texts, values, kinds);
+  } else {
+    for (const std::string& link : owned) admit_and_compare(s, link, plain, admissions);
+  }
+  const size_t after = s.listbox_links.entries.size();
+  expect(after - before == foreseen.size(), "links the foresight lists, against those taken");
+  for (size_t i = 0; i < foreseen.size(); ++i)
+    expect_equal("link foreseen, against the link taken", foreseen[i],
+                 s.listbox_links.entries[before + i].text);
+  expect(other_hosts.empty(), "no link to another host is checked with Check links off");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Input in(data, size);
   Session s;
+  s.web_mode = in.flag();
   set_current_page(s, false);
   s.Textbox_lengte = "10";
   s.textbox_maxhost = "3";
@@ -350,8 +399,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 7:
         change_table(s, in);
         break;
-      default:
+      case 8:
         user_command(s, in);
+        break;
+      default:
+        admit_page(s, in, plain, admissions);
         break;
     }
     // The copy holds the texts of the selected table, row for row.
@@ -359,8 +411,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (step % 16 == 0 || in.empty())
       for (int r = 0; r < s.listbox_links.count(); ++r)
         expect_equal("row of the copy", s.listbox_links.text(r), s.Listbox_links2.text(r));
-    if (step % 16 == 0 || plain.hosts.size() != hosts_before) expect_same_hosts(s, plain);
+    if (!s.web_mode && (step % 16 == 0 || plain.hosts.size() != hosts_before))
+      expect_same_hosts(s, plain);
   }
-  expect_same_hosts(s, plain);
+  if (!s.web_mode) expect_same_hosts(s, plain);
   return 0;
 }

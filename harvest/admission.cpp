@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "core/limits.h"
@@ -179,12 +180,15 @@ std::vector<std::string> foreseen_admitted(Session& s,
   TableLinks table_links(s);
   ForeseenCounts counts(table_counts);
   ForeseenLinks taken(table_links);
+  std::unordered_set<std::string> other_seen;  // lower-cased
   for (size_t i = 0; i < link_texts.size(); ++i) {
     const LinkKind kind = i < kinds.size() ? kinds[i] : LinkKind::page;
     const FoundLink link = found_link(s, rules.mode, std::string(link_texts[i]), values, kind);
     const LinkVerdict v = judge_link(rules, counts, taken, link);
     if (v.counted) counts.count(lcase(v.host));
-    if (v.check_other_host && !s.external_checks.count(lcase(v.address)))
+    // A link to another host is checked once: a second one on the page takes the first's answer.
+    if (v.check_other_host && !s.external_checks.count(lcase(v.address)) &&
+        other_seen.insert(lcase(v.address)).second)
       other_hosts.push_back(v.address);
     if (v.decision != Decision::admit) continue;
     out.push_back(v.address);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "core/numbers.h"
 #include "core/options.h"
+#include "core/services.h"
 #include "core/session.h"
 #include "core/text.h"
 #include "harvest/admission.h"
@@ -417,13 +419,51 @@ void fill_host_table(Session& s, int hosts) {
   s.host_count = static_cast<int16_t>(hosts);
 }
 
+// The check of the classic mode finds every page good: each request is answered with a page
+// without any error word.
+class GoodPages : public Socket {
+ public:
+  int requests = 0;
+  bool set_host(const std::string& host) override { return !host.empty(); }
+  void set_ports(const std::string&, const std::string&) override {}
+  void open_connection() override { connected_ = true; }
+  bool is_connected() override { return connected_; }
+  int send_text(const std::string& text) override {
+    ++requests;
+    pending_ = "<html><title>Fine</title>fine</html>";
+    return static_cast<int>(text.size());
+  }
+  bool at_end() override { return pending_.empty(); }
+  int receive_chunk(std::string& chunk, int max) override {
+    chunk = pending_.substr(0, static_cast<size_t>(max));
+    pending_.erase(0, chunk.size());
+    return static_cast<int>(chunk.size());
+  }
+  void close_connection() override { connected_ = false; }
+
+ private:
+  bool connected_ = false;
+  std::string pending_;
+};
+
 TEST(AdmissionForesight, EqualsWhatTheAdmissionOfThePageTakesInBothModes) {
-  for (const bool web : {false, true}) {
+  enum Variant { classic, classic_checked, web };
+  for (const Variant variant : {classic, classic_checked, web}) {
     for (unsigned seed : {11u, 12u, 13u}) {
-      SCOPED_TRACE((web ? "today's web, seed " : "classic, seed ") + std::to_string(seed));
+      const char* names[] = {"classic", "classic, every link checked", "today's web"};
+      SCOPED_TRACE(std::string(names[variant]) + ", seed " + std::to_string(seed));
       Random r(seed);
       Session s;
-      s.web_mode = web;
+      s.web_mode = variant == web;
+      // With Check links the foresight lists the links to check: those the admission takes
+      // when every check finds its page good, and the links to other hosts checked first.
+      GoodPages* checks = nullptr;
+      if (variant == classic_checked) {
+        auto socket = std::make_unique<GoodPages>();
+        checks = socket.get();
+        s.Socket2 = std::move(socket);
+        s.Checkbox_check = true;
+      }
       s.Textbox_lengte = "22";
       s.textbox_maxhost = "3";
       s.textbox_maxhost_prio = "4";
@@ -432,16 +472,18 @@ TEST(AdmissionForesight, EqualsWhatTheAdmissionOfThePageTakesInBothModes) {
       std::set<Reason> refused;  // the reasons the pages met
       int marked_resources = 0;
       int filled = 0;  // pages that filled the host table
+      int others_checked = 0;
 
       for (int page = 0; page < 250; ++page) {
         // The host table near its end again now and then, as a session started afresh holds it.
         if (page % 20 == 0) fill_host_table(s, kHostTableLast - 12 + r.below(12));
         random_page_options(s, r);
         random_current_page(s, r);
+        if (checks && r.chance(0.1)) s.Checkbox_chkext = !s.Checkbox_chkext;
         if (r.chance(0.5)) random_user_command(s, r);
         // The classic mode hands link texts only; today's web the tokenizer's values, or link
         // texts when the page had none.
-        const bool values = web && r.chance(0.7);
+        const bool values = variant == web && r.chance(0.7);
         std::vector<std::string> owned;
         std::vector<LinkKind> kinds;
         for (int n = r.below(25); n > 0; --n) {
@@ -457,6 +499,7 @@ TEST(AdmissionForesight, EqualsWhatTheAdmissionOfThePageTakesInBothModes) {
         const bool room_before = s.host_count < kHostTableLast;
         const size_t links_before = s.listbox_links.entries.size();
         const size_t skipped_before = s.listbox_skipped.entries.size();
+        const int requests_before = checks ? checks->requests : 0;
         admit_page_links(s, texts, values, kinds);
         filled += room_before && s.host_count == kHostTableLast;
 
@@ -467,7 +510,14 @@ TEST(AdmissionForesight, EqualsWhatTheAdmissionOfThePageTakesInBothModes) {
         for (size_t i = 0; i < owned.size(); ++i)
           page_links += "\n  " + owned[i] + (kinds[i] == LinkKind::resource ? " (resource)" : "");
         ASSERT_EQ(foreseen, taken) << "page " << page << " on " << s.current_url << page_links;
-        EXPECT_TRUE(other_hosts.empty());  // Check links is off
+        if (checks) {
+          EXPECT_EQ(checks->requests - requests_before,
+                    static_cast<int>(foreseen.size() + other_hosts.size()))
+              << "page " << page << page_links;
+          others_checked += static_cast<int>(other_hosts.size());
+        } else {
+          EXPECT_TRUE(other_hosts.empty());  // Check links is off
+        }
         for (size_t i = skipped_before; i < s.listbox_skipped.entries.size(); ++i)
           refused.insert(s.listbox_skipped.entries[i].reason);
         // Taken marked but no archive: a resource, which only today's web marks.
@@ -479,7 +529,7 @@ TEST(AdmissionForesight, EqualsWhatTheAdmissionOfThePageTakesInBothModes) {
       // The pages met every refusal of the rules, and filled the host table again and again.
       std::set<Reason> wanted = {Reason::other_host, Reason::skip_text, Reason::picture,
                                  Reason::host_limit, Reason::duplicate};
-      if (web) {
+      if (variant == web) {
         wanted.insert(Reason::not_web);
         wanted.insert(Reason::host_limit_prio);
       } else {
@@ -488,7 +538,8 @@ TEST(AdmissionForesight, EqualsWhatTheAdmissionOfThePageTakesInBothModes) {
       for (Reason reason : wanted)
         EXPECT_TRUE(refused.count(reason)) << "no link refused for " << reason_text(reason, 0);
       EXPECT_GE(filled, 5);
-      EXPECT_EQ(marked_resources > 0, web);
+      EXPECT_EQ(marked_resources > 0, variant == web);
+      EXPECT_EQ(others_checked > 0, variant == classic_checked);
     }
   }
 }
