@@ -123,6 +123,19 @@ TEST_F(AnchorsCheck, TheFindingIsInTheJsonAndTheBrokenLines) {
   EXPECT_FALSE(has(doc, "\"url\": \"http://site.test/ok.html#here\"")) << doc;
 }
 
+// A page whose connection broke before its end has ids not known: no anchor into it is judged,
+// the one it has not either.
+TEST_F(AnchorsCheck, APageReadInPartIsNotJudged) {
+  const std::string body =
+      "<!doctype html><html><body><a href=\"/ok.html#no-such-anchor\">again</a>\n"
+      "<h2 id=\"here\">Here</h2></body></html>\n";
+  Response cut = answer("200 OK", body);
+  cut.close_after = cut.bytes.size() - body.size() + body.find("<h2");
+  server.set_page("/ok.html", cut);
+  const CliResult r = run({"check", "http://site.test/", "--skip", "other", "--check-anchors"});
+  EXPECT_FALSE(has(r.err, "anchor not found")) << r.err;
+}
+
 // Saved, the check is on in the next run until saved off.
 TEST_F(AnchorsCheck, TheStoreKeepsTheCheckOnUntilItIsSavedOff) {
   ASSERT_EQ(run({"--check-anchors", "save"}).exit_code, 0);
