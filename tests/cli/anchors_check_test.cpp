@@ -1,14 +1,19 @@
 // wendrel-cli over a small site on loopback whose pages link to #anchors: with the anchor check
 // on (--check-anchors, or option/anchors in the store) a link into a page read whose ids lack
 // its fragment is broken, "anchor not found", in check's grouped list, the JSON and the broken
-// lines, and check exits 3; a link into a page not read is not judged; off, nothing is.
+// lines, and check exits 3; a link into a page not read is not judged; off, nothing is. The
+// same over TLS and HTTP/2 from nginx, gzipped, with a start page and a link reached through a
+// redirect.
 #include <string>
 #include <vector>
 
 #include "cli_process.h"
 #include "gtest/gtest.h"
 #include "support/http_server.h"
+#include "support/nginx.h"
 #include "support/temp_dir.h"
+#include "support/test_ca.h"
+#include "support/web_sites.h"
 
 namespace wd::test {
 namespace {
@@ -147,6 +152,44 @@ TEST_F(AnchorsCheck, TheStoreKeepsTheCheckOnUntilItIsSavedOff) {
   EXPECT_TRUE(has(read_file(cli->store_file()), "\nanchors=False\n"));
   r = run({"check", "http://site.test/", "--skip", "other"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+// The site on nginx: the start page is asked at port 80, which redirects to https; its links
+// reach page.html's anchors directly, percent-encoded and through port 80's redirect.
+TEST(AnchorsCheckTls, TheAnchorsOfPagesReadOverTlsAndHttp2AreJudged) {
+  if (!Nginx::available() || !TestCa::available()) GTEST_SKIP() << "nginx or openssl missing";
+  WebSites sites;
+  ASSERT_TRUE(sites.error().empty()) << sites.error();
+  sites.nginx().write("a/anchors/index.html",
+                      "<!doctype html><html><body><h1 id=\"intro\">Intro</h1>\n"
+                      "<a href=\"page.html#here\">here</a>\n"
+                      "<a href=\"page.html#gone\">gone</a>\n"
+                      "<a href=\"page.html#d%C3%A9j%C3%A0\">escaped</a>\n"
+                      "<a href=\"http://a.test/anchors/page.html#here\">redirected</a>\n"
+                      "<a href=\"http://a.test/anchors/page.html#missing-too\">redirected</a>\n"
+                      "<a href=\"#intro\">intro</a>\n"
+                      "</body></html>\n");
+  sites.nginx().write("a/anchors/page.html",
+                      "<!doctype html><h2 id=\"here\">Here</h2><p id=\"d\xC3\xA9j\xC3\xA0\">\n");
+  TempDir home;
+  CliProcess cli(home, sites.rules());
+  const std::vector<std::string> check = {"--ca-file", sites.ca_file(), "--no-robots", "check",
+                                          "http://a.test/anchors/"};
+  CliResult r = cli.run(check, seconds(60));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(has(r.err, ": 0 broken, ")) << r.err;
+
+  std::vector<std::string> on = check;
+  on.push_back("--check-anchors");
+  r = cli.run(on, seconds(60));
+  EXPECT_EQ(r.exit_code, 3) << r.err;
+  EXPECT_TRUE(has(r.err, ": 2 broken, ")) << r.err;
+  for (const char* line :
+       {"\nbroken: https://a.test/anchors/page.html#gone (anchor not found), 1 page, first "
+        "https://a.test/anchors/",
+        "\nbroken: http://a.test/anchors/page.html#missing-too (anchor not found), 1 page, first "
+        "https://a.test/anchors/"})
+    EXPECT_TRUE(has(r.err, line)) << line << "\n" << r.err;
 }
 
 }  // namespace
