@@ -109,7 +109,7 @@ TEST_F(AnchorsCheck, CheckFindsTheMissingAnchorsOfThePagesItReadOnlyWhenAsked) {
   EXPECT_LT(r.err.find(kMissing), r.err.find("\nbroken: http://gone.test/")) << r.err;
 }
 
-TEST_F(AnchorsCheck, TheFindingIsInTheJsonAndTheBrokenLines) {
+TEST_F(AnchorsCheck, TheFindingIsInTheJsonTheBrokenLinesAndTheReport) {
   const CliResult r = run({"--web", "--check", "--stay-in-host", "--no-export", "--fail-on-broken",
                            "--check-anchors", "--skip", "other", "--json", "out.json", "open",
                            "http://site.test/"});
@@ -126,6 +126,14 @@ TEST_F(AnchorsCheck, TheFindingIsInTheJsonAndTheBrokenLines) {
   // The links table keeps the address without its fragment, once.
   EXPECT_TRUE(has(doc, "{\"url\": \"http://site.test/ok.html\", \"followed\": true")) << doc;
   EXPECT_FALSE(has(doc, "\"url\": \"http://site.test/ok.html#here\"")) << doc;
+  // check's report lists it among the anchors not found.
+  const CliResult c = run(
+      {"--check-anchors", "--markdown", "out.md", "check", "http://site.test/", "--skip", "other"});
+  EXPECT_EQ(c.exit_code, 3) << c.err;
+  const std::string md = read_file(cli->work() + "/out.md");
+  const size_t anchors = md.find("## Anchors not found (1)\n");
+  EXPECT_NE(anchors, std::string::npos) << md;
+  EXPECT_NE(md.find("ok.html#no-such-anchor", anchors), std::string::npos) << md;
 }
 
 // A page whose connection broke before its end has ids not known: no anchor into it is judged,
