@@ -71,6 +71,10 @@ bool link_fragment(std::string_view value, std::string& fragment) {
     if (c != '\t' && c != '\n' && c != '\r') fragment += c;
   while (!fragment.empty() && (fragment.back() == ' ' || fragment.back() == '\f'))
     fragment.pop_back();
+  // A browser takes the fragment directive (":~:text=..." and what follows) off first: it asks
+  // for text on the page, not for an element.
+  if (const size_t directive = fragment.find(":~:"); directive != std::string::npos)
+    fragment.resize(directive);
   return true;
 }
 

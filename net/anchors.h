@@ -25,7 +25,8 @@ inline constexpr size_t kMostFragmentSightings = 1000000;
 std::string anchor_page_key(const std::string& url);
 
 // The fragment of a link's value, as the address rules read the value (tabs and line breaks
-// dropped, blanks around it trimmed): what follows its first "#"; false when it has none.
+// dropped, blanks around it trimmed): what follows its first "#", up to a fragment directive
+// (":~:"); false when it has none.
 bool link_fragment(std::string_view value, std::string& fragment);
 
 // Whether fragment names an element of a page with these ids, as a browser finds it: the empty

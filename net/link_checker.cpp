@@ -207,8 +207,10 @@ void check_link(Session& s, const std::string& url) {
   }
   s.show(Part::page_buffers);
   // Today's web: a page read whole is kept for fase 2, which then need not fetch it again (not
-  // a marked link: fase 2 never fetches it).
-  if (web && socket.at_end() && !s.break_requested && is_unscanned(url)) {
+  // a marked link: fase 2 never fetches it); one whose connection broke before its end is not
+  // whole.
+  if (web && socket.at_end() && !s.break_requested && is_unscanned(url) &&
+      transfer->failure() == WebFailure::none) {
     std::string page;
     for (size_t j = 0; j < stored; ++j) page += s.check_table[j];
     // The checks of its links may start now, before fase 2 comes to it.

@@ -80,9 +80,10 @@ void forget_page_links(Session& s) {
 }
 
 // The read loop over body, and the page's links read from it by an HTML tokenizer as it
-// arrives (the page buffer still gets the tag text).
+// arrives (the page buffer still gets the tag text); transfer: the one body comes from, if any.
 void read_page_and_links(Session& s, ByteStream& body, const std::string& url,
-                         std::chrono::steady_clock::time_point deadline) {
+                         std::chrono::steady_clock::time_point deadline,
+                         const WebTransfer* transfer = nullptr) {
   forget_page_links(s);
   HtmlLinks tokenizer(s.web_check_anchors);
   // Between the blocks of a chunk the tokenizer parses, Break and the fetch's time end the
@@ -109,8 +110,10 @@ void read_page_and_links(Session& s, ByteStream& body, const std::string& url,
   });
   tokenizer.finish();
   PageLinks page = tokenizer.take();
-  // A page read only in part (its time, a Break, the buffer's bytes) has ids not known.
-  if (!body.at_end() || s.break_requested || read >= s.page_buffer_capacity) {
+  // A page read only in part (its time, a Break, the buffer's bytes, a transfer that failed
+  // before its end) has ids not known.
+  if (!body.at_end() || s.break_requested || read >= s.page_buffer_capacity ||
+      (transfer && transfer->failure() != WebFailure::none)) {
     page.ids.clear();
     page.ids_known = false;
   }
@@ -128,7 +131,7 @@ void read_web_answer(Session& s, const std::string& url, WebTransfer& t, ByteStr
   page_is(s, t.final_url());
   status(s, "Request " + url);
   net_put(s, kIndicatorReceiving);
-  read_page_and_links(s, body, url, deadline);
+  read_page_and_links(s, body, url, deadline, &t);
   if (t.failure() == WebFailure::stalled)
     status(s, "Not connected: " + s.current_host + " (" + t.failure_text() + ")");
 }
@@ -201,7 +204,8 @@ bool read_request(Session& s, int id, const std::string& url, bool keep = false)
       CopyingBody copying(*body, copy, s.web_kept_limit);
       read_web_answer(s, url, *c.transfer, copying, deadline);
       const int status = c.transfer->status();
-      if (copying.whole() && body->at_end() && !s.break_requested && status >= 200 && status <= 299)
+      if (copying.whole() && body->at_end() && !s.break_requested && status >= 200 &&
+          status <= 299 && c.transfer->failure() == WebFailure::none)
         keep_checked_page(s, url, c.transfer->final_url(), status, std::move(copy));
     } else {
       read_web_answer(s, url, *c.transfer, *body, deadline);

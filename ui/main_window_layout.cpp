@@ -394,12 +394,6 @@ void MainWindow::build_page_options() {
   Checkbox_robots_->setToolTip(
       QStringLiteral("With today's web, each site's robots.txt is read once per run and the "
                      "links it disallows are skipped. Clear it for your own sites."));
-  // Beside the soft 404 box, under the Engines button of the right-hand column.
-  Checkbox_anchors_ = add_check("Checkbox_anchors", "Check #anchors", 440, y + 54, 156, p);
-  Checkbox_anchors_->setToolTip(QStringLiteral(
-      "With today's web, a link to page#name into a page read in the run must find an element "
-      "with id=\"name\" or an <a name=\"name\"> on that page; else it is broken (anchor not "
-      "found)."));
   // Under today's web, which it goes with: the right-hand column is too narrow for its caption.
   Checkbox_soft404_ = add_check("Checkbox_soft404", "Pages that say error are broken (soft 404)",
                                 100, y + 54, 330, p);
@@ -407,6 +401,12 @@ void MainWindow::build_page_options() {
       "With today's web, a checked page is judged by its answer: a 2xx status is reachable. When "
       "this box is set, a page that says error, sorry, invalid or not found in its title or in a "
       "meta tag is broken too."));
+  // Beside the soft 404s, under Check links to other hosts: the last row of the page.
+  Checkbox_anchors_ = add_check("Checkbox_anchors", "Check #anchors", 440, y + 54, 160, p);
+  Checkbox_anchors_->setToolTip(QStringLiteral(
+      "With today's web, a link to page#name into a page read in the run must find an element "
+      "with id=\"name\" or an <a name=\"name\"> on that page; else it is broken (anchor not "
+      "found)."));
   // Beside the key, which reaches to x 512 when it shows.
   add_button("Commandbutton_engines", "Engines\u2026",
              "The engines of today's web: their rows, each tried with a test query, the address "

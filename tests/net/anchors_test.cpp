@@ -135,6 +135,8 @@ TEST(Fragments, TheFragmentOfAValueAsTheAddressRulesReadIt) {
       {"p.html#a#b", true, "a#b"},
       {" p.html#se\tc\ntion  ", true, "section"},
       {"p.html?q=1#x%20y", true, "x%20y"},
+      {"p.html#:~:text=some%20words", true, ""},  // text on the page, no element
+      {"p.html#intro:~:text=more", true, "intro"},
   };
   for (const Case& c : cases) {
     std::string fragment = "left";
