@@ -396,6 +396,7 @@ std::string write_new_report(const std::string& folder, const std::string& stem,
     const bool closed = ::close(fd) == 0;
     if (done == doc.size() && closed) return path;
     error = std::strerror(done == doc.size() ? errno : write_errno);
+    ::unlink(path.c_str());  // no half a report under a report's name
     return {};
   }
   error = "every name is taken";

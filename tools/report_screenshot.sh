@@ -58,8 +58,9 @@ shoot "$work/$report" "$out" 900,800
 [ -n "$site_out" ] || exit 0
 
 # The site: a club's pages with a missing page, a page that moved for good and one that moved
-# for now, an address holding a script tag, a members' page the skip text keeps out, a folder
-# robots.txt closes, a host that is not there and a mail address.
+# for now, an address holding a script tag, a link to an anchor the page lacks, a members' page
+# the skip text keeps out, a folder robots.txt closes, a host that is not there and a mail
+# address.
 site=$work/site
 mkdir -p "$site/plants" "$site/members" "$site/admin"
 cat >"$site/index.html" <<'HTML'
@@ -73,7 +74,7 @@ cat >"$site/index.html" <<'HTML'
 HTML
 cat >"$site/plants/index.html" <<'HTML'
 <html><body><a href="/plants/roses.htm">Roses</a> <a href="/plants/tulips.htm">Tulips</a>
-<a href="/events.htm">Events</a> <a href="/plants#top">Top</a></body></html>
+<a href="/events.htm#june">June</a> <a href="/plants#top">Top</a></body></html>
 HTML
 for page in events.htm news.htm plants/roses.htm members/private.htm admin/index.html; do
   echo "<html><body><a href=\"/\">Home</a></body></html>" >"$site/$page"
@@ -123,11 +124,12 @@ done
 rc=0
 HOME=$work/home XDG_CONFIG_HOME=$work/config WENDREL_CONNECT_TO='*:127.0.0.1:9' \
   "$build/wendrel-cli" --quiet --progress 0 --connect-to "garden.example:127.0.0.1:$port" \
-  --report "$work/site-check.htm" check http://garden.example/ --skip private 2>check.log || rc=$?
+  --report "$work/site-check.htm" check http://garden.example/ --skip private --check-anchors \
+  2>check.log || rc=$?
 # 3: the check found the broken links it should.
 [ "$rc" -eq 3 ] && [ -s "$work/site-check.htm" ] || {
   echo "report-screenshot: the check ended with $rc" >&2
   cat check.log >&2
   exit 1
 }
-shoot "$work/site-check.htm" "$site_out" 1000,1300
+shoot "$work/site-check.htm" "$site_out" 1000,1440

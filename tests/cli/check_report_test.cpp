@@ -26,7 +26,7 @@ bool has(const std::string& text, const std::string& part) {
 
 // The start page links a good page, a missing one, one whose address holds a script tag, one
 // that moved for good, a mail address; /clean/ links only a good page, and /moved/ a page that
-// moved for good to a good one.
+// moved for good to a good one; /anchors/ links an anchor of the good page and one it lacks.
 class CheckReport : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -39,7 +39,11 @@ class CheckReport : public ::testing::Test {
                                 "<a href=\"/moved.htm\">moved</a>\n"
                                 "<a href=\"mailto:someone@site.test\">mail</a>\n"
                                 "</body></html>\n"));
-    server.set_page("/good.htm", answer("200 OK", "<html><body>good</body></html>\n"));
+    server.set_page("/good.htm", answer("200 OK", "<html><body id=\"here\">good</body></html>\n"));
+    server.set_page("/anchors/", answer("200 OK",
+                                        "<html><body><a href=\"/good.htm#here\">here</a>"
+                                        "<a href=\"/good.htm#nowhere\">nowhere</a>"
+                                        "</body></html>\n"));
     server.set_page("/moved.htm",
                     answer("301 Moved Permanently", "", "Location: http://site.test/good.htm\r\n"));
     server.set_page("/clean/", answer("200 OK",
@@ -157,6 +161,28 @@ TEST_F(CheckReport, FailOnRedirectCountsPermanentRedirectsOfTheSitesLinks) {
     EXPECT_TRUE(has(r.err, " 0 broken, ")) << line << ": " << r.err;
     EXPECT_EQ(has(r.err, "1 permanent redirect of the site's own links"), c.exit_code == 3)
         << line << ": " << r.err;
+  }
+}
+
+// The anchor the page lacks is listed as one with --check-anchors, and only then.
+TEST_F(CheckReport, TheAnchorsNotFoundAreListedWhenChecked) {
+  struct Case {
+    const char* option;
+    int exit_code;
+    std::string section;
+  };
+  const std::vector<Case> cases = {
+      {"--check-anchors", 3,
+       "\n## Anchors not found (1)\n\n- `http://site.test/good.htm#nowhere` on "
+       "`http://site.test/anchors/`\n\n## Not checked"},
+      {"--no-check-anchors", 0, "\n## Anchors not found (0)\n\nNone\\.\n"},
+  };
+  for (const Case& c : cases) {
+    CliResult r = run({"check", "http://site.test/anchors/", c.option, "--markdown", "a.md"});
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.option << ": " << r.err;
+    const std::string md = work_file("a.md");
+    EXPECT_TRUE(has(md, c.section)) << c.option << ": " << md;
+    EXPECT_TRUE(has(md, "\n## Broken links (0)\n")) << c.option << ": " << md;
   }
 }
 
