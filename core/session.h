@@ -355,6 +355,8 @@ struct Session {
   // site's robots.txt (a choice of the run).
   bool web_check_anchors = false;
   bool web_sitemaps = false;
+  // The address opened answered a sitemap that was refused: why (it gave no start rows).
+  std::string start_sitemap_refused;
   // Every request of today's web (net/request_engine.h): its sites' records and transfers.
   // Declared after web: it ends before the transport does.
   std::shared_ptr<RequestEngine> web_requests;

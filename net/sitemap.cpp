@@ -79,6 +79,8 @@ void on_end(void* self, const xmlChar*, const xmlChar*, const xmlChar*) {
   static_cast<SitemapReader*>(self)->element_end();
 }
 
+void quiet(void*, const char*, ...) {}
+
 void on_text(void* self, const xmlChar* text, int length) {
   static_cast<SitemapReader*>(self)->characters(reinterpret_cast<const char*>(text), length);
 }
@@ -138,6 +140,9 @@ bool sitemap_answer(std::string_view content_type, std::string_view first) {
 SitemapReader::SitemapReader() : parser_(std::make_unique<Parser>()) {
   static std::once_flag once;
   std::call_once(once, [] { xmlInitParser(); });
+  // A document's bytes the declared encoding cannot convert are told through libxml2's generic
+  // error channel, which writes to standard error; the fault is reported here instead.
+  xmlSetGenericErrorFunc(nullptr, &quiet);
   xmlSAXHandler& sax = parser_->sax;
   sax.initialized = XML_SAX2_MAGIC;
   sax.startElementNs = &on_start;
@@ -212,9 +217,13 @@ void SitemapReader::characters(const char* text, int length) {
 void SitemapReader::feed_xml(const char* data, size_t size, bool last) {
   if (stopped_) return;
   Parser& p = *parser_;
-  for (size_t i = 0; xml_first_ == 0 && i < size; ++i)
-    if (!is_blank(data[i]) && data[i] != '\xEF' && data[i] != '\xBB' && data[i] != '\xBF')
-      xml_first_ = data[i];
+  static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+  for (size_t i = 0; xml_first_ < 0 && i < size; ++i) {
+    const size_t at = xml_given_ + i;
+    if (!is_blank(data[i]) && !(at < 3 && data[i] == kByteOrderMark[at]))
+      xml_first_ = static_cast<unsigned char>(data[i]);
+  }
+  xml_given_ += size;
   if (!p.ctxt) {
     p.ctxt = xmlCreatePushParserCtxt(&p.sax, this, nullptr, 0, nullptr);
     if (!p.ctxt) {
@@ -247,6 +256,16 @@ void SitemapReader::feed_xml(const char* data, size_t size, bool last) {
   } while (size > 0);
 }
 
+bool SitemapReader::take_xml(std::string_view xml, SitemapFault over) {
+  // The XML up to the bound is read, whatever pieces it came in; then the fault.
+  const size_t room = kSitemapMostBytes - map_.xml_bytes;
+  const size_t n = std::min(xml.size(), room);
+  map_.xml_bytes += n;
+  feed_xml(xml.data(), n, false);
+  if (xml.size() > room) fault(over);
+  return !stopped_;
+}
+
 bool SitemapReader::feed(std::string_view bytes) {
   if (stopped_ || finished_) return false;
   Parser& p = *parser_;
@@ -266,15 +285,7 @@ bool SitemapReader::feed(std::string_view bytes) {
     p.first.clear();
     return feed(first);
   }
-  if (!map_.gzip) {
-    if (bytes.size() > kSitemapMostBytes - map_.xml_bytes) {
-      fault(SitemapFault::too_big);
-      return false;
-    }
-    map_.xml_bytes += bytes.size();
-    feed_xml(bytes.data(), bytes.size(), false);
-    return !stopped_;
-  }
+  if (!map_.gzip) return take_xml(bytes, SitemapFault::too_big);
   std::string out(kInflateBlock, '\0');
   while (!inflate_end_ && !stopped_) {
     if (p.member_end) {
@@ -296,16 +307,13 @@ bool SitemapReader::feed(std::string_view bytes) {
     bytes.remove_prefix(in - p.z.avail_in);
     const size_t made = out.size() - p.z.avail_out;
     if (rc == Z_BUF_ERROR && made == 0) break;  // it waits for more input
+    // What came out before a broken place is read first, so that where the body was cut
+    // never decides which fault is told.
+    if (!take_xml(std::string_view(out.data(), made), SitemapFault::gzip_bomb)) break;
     if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
       fault(SitemapFault::broken_gzip, p.z.msg ? p.z.msg : "cannot inflate");
       break;
     }
-    if (made > kSitemapMostBytes - map_.xml_bytes) {
-      fault(SitemapFault::gzip_bomb);
-      break;
-    }
-    map_.xml_bytes += made;
-    feed_xml(out.data(), made, false);
     if (rc == Z_STREAM_END) {
       p.member_end = true;
       continue;
