@@ -14,9 +14,10 @@ namespace wd {
 
 namespace {
 
-// The most XML bytes the parser is given at once, and what inflating makes at a time.
-constexpr size_t kXmlBlock = 256 * 1024;
+// The XML bytes the parser is given at once, and the most inflating makes at a time.
+constexpr size_t kXmlBlock = 64 * 1024;
 constexpr size_t kInflateBlock = 64 * 1024;
+constexpr size_t kEncodingBytes = 4;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -98,6 +99,7 @@ struct SitemapReader::Parser {
   bool inflating = false;
   bool member_end = false;  // one gzip member ended: another may follow
   std::string first;        // the first bytes, until they show whether the body is gzip
+  std::string held;         // XML not given to the parser yet: less than a block
   ~Parser() {
     if (ctxt) xmlFreeParserCtxt(ctxt);
     if (inflating) inflateEnd(&z);
@@ -214,6 +216,23 @@ void SitemapReader::characters(const char* text, int length) {
   loc_.append(text, static_cast<size_t>(length));
 }
 
+bool SitemapReader::parse_block(const char* data, size_t size, bool end) {
+  Parser& p = *parser_;
+  xmlParseChunk(p.ctxt, data, static_cast<int>(size), end ? 1 : 0);
+  if (stopped_) return false;
+  if (p.ctxt->wellFormed) return true;
+  // Bytes that do not begin as XML does are no XML; the rest is XML broken somewhere.
+  if (map_.kind == SitemapKind::unknown && xml_first_ != '<') {
+    fault(SitemapFault::not_xml);
+  } else {
+    const xmlError* e = xmlCtxtGetLastError(p.ctxt);
+    std::string words = e && e->message ? std::string(trimmed(e->message)) : "";
+    if (e) words = "line " + std::to_string(e->line) + ": " + words;
+    fault(SitemapFault::broken_xml, words);
+  }
+  return false;
+}
+
 void SitemapReader::feed_xml(const char* data, size_t size, bool last) {
   if (stopped_) return;
   Parser& p = *parser_;
@@ -224,8 +243,17 @@ void SitemapReader::feed_xml(const char* data, size_t size, bool last) {
       xml_first_ = static_cast<unsigned char>(data[i]);
   }
   xml_given_ += size;
+  // libxml2's push parser reads some documents (in other encodings) differently when they are
+  // cut otherwise: it is made with the first kEncodingBytes, which tell the encoding, and then
+  // given blocks of kXmlBlock bytes, whatever pieces the XML came in.
   if (!p.ctxt) {
-    p.ctxt = xmlCreatePushParserCtxt(&p.sax, this, nullptr, 0, nullptr);
+    const size_t take = std::min(size, kEncodingBytes - p.held.size());
+    p.held.append(data, take);
+    data += take;
+    size -= take;
+    if (p.held.size() < kEncodingBytes && !last) return;
+    const size_t first = std::min(p.held.size(), kEncodingBytes);
+    p.ctxt = xmlCreatePushParserCtxt(&p.sax, this, p.held.data(), static_cast<int>(first), nullptr);
     if (!p.ctxt) {
       fault(SitemapFault::not_xml);
       return;
@@ -233,27 +261,29 @@ void SitemapReader::feed_xml(const char* data, size_t size, bool last) {
     // No network, no messages of libxml2's own on standard error; neither XML_PARSE_NOENT
     // (entities expanded) nor XML_PARSE_DTDLOAD.
     xmlCtxtUseOptions(p.ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    p.held.clear();
   }
-  do {
-    const size_t n = std::min(size, kXmlBlock);
-    const bool end = last && n == size;
-    xmlParseChunk(p.ctxt, data, static_cast<int>(n), end ? 1 : 0);
-    data += n;
-    size -= n;
-    if (stopped_) return;
-    if (!p.ctxt->wellFormed) {
-      // Bytes that do not begin as XML does are no XML; the rest is XML broken somewhere.
-      if (map_.kind == SitemapKind::unknown && xml_first_ != '<') {
-        fault(SitemapFault::not_xml);
-      } else {
-        const xmlError* e = xmlCtxtGetLastError(p.ctxt);
-        std::string words = e && e->message ? std::string(trimmed(e->message)) : "";
-        if (e) words = "line " + std::to_string(e->line) + ": " + words;
-        fault(SitemapFault::broken_xml, words);
-      }
-      return;
-    }
-  } while (size > 0);
+  bool ended = false;
+  if (!p.held.empty()) {
+    const size_t take = std::min(size, kXmlBlock - p.held.size());
+    p.held.append(data, take);
+    data += take;
+    size -= take;
+    if (p.held.size() < kXmlBlock && !last) return;
+    ended = last && size == 0;
+    if (!parse_block(p.held.data(), p.held.size(), ended)) return;
+    p.held.clear();
+  }
+  while (size >= kXmlBlock && !(last && size == kXmlBlock)) {
+    if (!parse_block(data, kXmlBlock, false)) return;
+    data += kXmlBlock;
+    size -= kXmlBlock;
+  }
+  if (last) {
+    if (!ended) parse_block(data, size, true);
+  } else {
+    p.held.append(data, size);
+  }
 }
 
 bool SitemapReader::take_xml(std::string_view xml, SitemapFault over) {

@@ -82,6 +82,8 @@ class SitemapReader {
 
  private:
   void feed_xml(const char* data, size_t size, bool last);
+  // One block to the parser; false at a fault.
+  bool parse_block(const char* data, size_t size, bool end);
   // XML for the parser, up to kSitemapMostBytes in all; past it the fault over.
   bool take_xml(std::string_view xml, SitemapFault over);
   void fault(SitemapFault why, std::string detail = {});

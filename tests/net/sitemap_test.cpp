@@ -29,6 +29,15 @@ std::string urlset(const std::string& inner) {
 
 std::string url(const std::string& loc) { return "<url><loc>" + loc + "</loc></url>"; }
 
+// At least n bytes of entries that hold no loc.
+std::string filler(size_t n) {
+  const std::string entry = "<url><lastmod>2024-01-01</lastmod></url>\n";
+  std::string out;
+  out.reserve(n + entry.size());
+  while (out.size() < n) out += entry;
+  return out;
+}
+
 std::string many_urls(size_t n) {
   std::string inner;
   for (size_t i = 0; i < n; ++i) inner += url("https://a.test/" + std::to_string(i));
@@ -150,10 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"50001 locs", many_urls(50001), SitemapKind::urlset,
                  SitemapFault::too_many_locs, {}},
         ReadCase{"more than 50 MB of XML",
-                 urlset(url("https://a.test/") + std::string(kSitemapMostBytes, ' ')),
+                 urlset(url("https://a.test/") + filler(kSitemapMostBytes)),
                  SitemapKind::urlset, SitemapFault::too_big, {}},
         ReadCase{"a gzip bomb",
-                 gzip(urlset(url("https://a.test/") + std::string(kSitemapMostBytes, ' '))),
+                 gzip(urlset(url("https://a.test/") + filler(kSitemapMostBytes))),
                  SitemapKind::urlset, SitemapFault::gzip_bomb, {}},
         ReadCase{"XML of another kind", "<?xml version=\"1.0\"?><rss><channel/></rss>",
                  SitemapKind::unknown, SitemapFault::not_sitemap, {}},
@@ -223,13 +232,12 @@ TEST(SitemapEntities, AnExternalEntityIsNeitherFetchedNorExpanded) {
 
 TEST(SitemapReader, StopsAtItsFaultAndSaysWhy) {
   SitemapReader reader;
-  EXPECT_TRUE(reader.feed("<?xml version=\"1.0\"?>\n"));
-  EXPECT_FALSE(reader.feed("<feed>"));
+  EXPECT_FALSE(reader.feed("<?xml version=\"1.0\"?>\n<feed>" + filler(100000)));
   EXPECT_FALSE(reader.feed(urlset(url("https://a.test/"))));
   const Sitemap map = reader.finish();
   EXPECT_EQ(map.fault, SitemapFault::not_sitemap);
   EXPECT_EQ(sitemap_fault_text(map), "not a sitemap (its root element is feed)");
-  EXPECT_EQ(sitemap_fault_text(read_sitemap(gzip(urlset(std::string(kSitemapMostBytes, ' '))))),
+  EXPECT_EQ(sitemap_fault_text(read_sitemap(gzip(urlset(filler(kSitemapMostBytes))))),
             "gzip bomb: more than 50 MB inflated");
   EXPECT_EQ(sitemap_fault_text(read_sitemap(many_urls(kSitemapMostLocs + 1))),
             "too many locs: more than 50000");
