@@ -355,7 +355,9 @@ struct Session {
   // site's robots.txt (a choice of the run).
   bool web_check_anchors = false;
   bool web_sitemaps = false;
-  // The address opened answered a sitemap that was refused: why (it gave no start rows).
+  // The fetch under way is of the address opened (Open, check): it may answer a sitemap. One
+  // that was refused says why here (it gave no start rows).
+  bool web_opening = false;
   std::string start_sitemap_refused;
   // Every request of today's web (net/request_engine.h): its sites' records and transfers.
   // Declared after web: it ends before the transport does.

@@ -221,9 +221,10 @@ bool read_request(Session& s, int id, const std::string& url, bool keep = false)
     std::unique_ptr<ByteStream> body = engine.body(id);
     const int answer = c.transfer->status();
     if (keep) {
-      // The address the user opened may answer a sitemap: its type and first bytes tell.
+      // The address the user opened may answer a sitemap (a page fase 2 follows is read as a
+      // page): its type and first bytes tell.
       PeekedBody peeked(*body);
-      if (answer >= 200 && answer <= 299 &&
+      if (s.web_opening && answer >= 200 && answer <= 299 &&
           sitemap_answer(c.transfer->content_type(),
                          peeked.peek(s, kSitemapSniffBytes, deadline))) {
         page_is(s, c.transfer->final_url());

@@ -63,7 +63,9 @@ void open_web_address(Session& s, const std::string& address) {
     // Refused at the host, the buffer still holds the page before, which is no page of this
     // address: the search that follows finds nothing in it.
     s.start_sitemap_refused.clear();
+    s.web_opening = true;
     const bool attempted = ophalen(s, address);
+    s.web_opening = false;
     s.start_failure = s.page_failure;
     // A Break that cut the fetch short found nothing against the page.
     if (!s.start_failure.empty() && s.break_requested)

@@ -189,6 +189,17 @@ TEST_F(SitemapCheck, OpenTakesTheLocsAsThePagesLinks) {
   EXPECT_FALSE(asked("/other.htm"));
 }
 
+// Only the address opened is read as a sitemap: one that a page links is a page the check
+// follows, and its locs are no links of it.
+TEST_F(SitemapCheck, ALinkedSitemapIsOnlyAPage) {
+  server.set_page("/", page("<a href=\"/sitemap.xml\">map</a>"));
+  CliResult r = check({"check", "http://site.test/"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(asked("/sitemap.xml"));
+  EXPECT_FALSE(asked("/listed.htm"));
+  EXPECT_FALSE(has(json(), "listed.htm")) << json();
+}
+
 // --sitemaps: the robots.txt Sitemap lines add their locs to the start page's links, whether
 // its rules are kept or not; without it robots.txt names no start row.
 TEST_F(SitemapCheck, SitemapsReadsTheRobotsTxtSitemapLines) {
