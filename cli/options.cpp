@@ -248,6 +248,13 @@ const std::vector<OptionRow>& option_rows() {
       {.name = "--no-check-anchors",
        .help = "today's web judges no link by its #anchor (the default)",
        .set = [](Session& s, const std::string&) { s.web_check_anchors = false; }},
+      {.name = "--sitemaps",
+       .help = "today's web: the Sitemap lines of the opened site's robots.txt are read and\n"
+               "the locs of their sitemaps start the run too (for this run only)",
+       .set = [](Session& s, const std::string&) { s.web_sitemaps = true; }},
+      {.name = "--no-sitemaps",
+       .help = "today's web reads no Sitemap lines of robots.txt (the default)",
+       .set = [](Session& s, const std::string&) { s.web_sitemaps = false; }},
       {.name = "--skip",
        .text = "TEXT",
        .help = "an active skip text for this run (repeatable): an address holding it is\n"

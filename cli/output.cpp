@@ -45,6 +45,9 @@ void write_all(const std::string& bytes) {
 // (the box's text has just been noted in option_warnings), or a certificate refused.
 bool is_warning(const Session& s, const std::string& text) {
   if (text.starts_with("Certificate not trusted: ")) return true;
+  // A sitemap refused, not read or cut at a bound.
+  for (const char* sitemap : {"Sitemap refused: ", "Sitemap not read: ", "Sitemap limit: "})
+    if (text.starts_with(sitemap)) return true;
   for (const auto& [label, value] : s.option_warnings)
     if (text.starts_with("\"" + label + "\" cannot use \"" + value + "\", using ")) return true;
   return false;

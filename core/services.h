@@ -98,6 +98,11 @@ class WebTransfer {
   // The seconds the final answer's Retry-After asks to wait (a date counted from now, never
   // below 0); -1 when it has none.
   virtual long long retry_after() const { return -1; }
+  // The final answer's Content-Type as it came (empty when it named none).
+  virtual const std::string& content_type() const {
+    static const std::string none;
+    return none;
+  }
   // The transport's own words for a failure (for the status line); empty without one.
   virtual const std::string& failure_text() const = 0;
   // Takes up to max body bytes that have arrived into chunk (replacing it); their number, 0

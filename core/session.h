@@ -381,6 +381,10 @@ struct Session {
     std::unordered_set<uint64_t> seen;                // link number << 32 | page number
   };
   FragmentLinks web_fragment_links;
+  // The fetch under way is of the address opened (Open, check): it may answer a sitemap. One
+  // that was refused says why here (it gave no start rows).
+  bool web_opening = false;
+  std::string start_sitemap_refused;
   // Every request of today's web (net/request_engine.h): its sites' records and transfers.
   // Declared after web: it ends before the transport does.
   std::shared_ptr<RequestEngine> web_requests;

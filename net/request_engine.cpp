@@ -265,6 +265,15 @@ void RequestEngine::begin_robots(SiteRecord& site) {
   begin(id, r);
 }
 
+const SiteRecord* RequestEngine::read_robots(const std::string& url) {
+  SiteRecord* record = site(url);
+  if (!record) return nullptr;
+  if (record->robots == RobotsState::unread) begin_robots(*record);
+  while (record->robots == RobotsState::reading)
+    if (!wait_once()) return nullptr;
+  return record;
+}
+
 // The next attempt of a request: a site that failed twice is not tried again.
 void RequestEngine::begin(int id, Request& r) {
   unqueue(id, r);

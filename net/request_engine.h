@@ -171,6 +171,10 @@ class RequestEngine {
 
   // The record of url's site (made on first use); null for an address that is not http or https.
   SiteRecord* site(const std::string& url);
+  // url's site with its robots.txt read: asked now when it was not in this run, whether its
+  // rules apply or not (its Sitemap lines are wanted). null for an address that is not http or
+  // https, or when a Break ended the wait.
+  const SiteRecord* read_robots(const std::string& url);
   // The gap between two requests to a site: the delay option or its Crawl-delay, the longer.
   std::chrono::milliseconds gap(const SiteRecord& site) const;
   // The first moment a request may start to the site: its gap since the last one, its hold.

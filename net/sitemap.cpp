@@ -14,9 +14,10 @@ namespace wd {
 
 namespace {
 
-// The most XML bytes the parser is given at once, and what inflating makes at a time.
-constexpr size_t kXmlBlock = 256 * 1024;
+// The XML bytes the parser is given at once, and the most inflating makes at a time.
+constexpr size_t kXmlBlock = 64 * 1024;
 constexpr size_t kInflateBlock = 64 * 1024;
+constexpr size_t kEncodingBytes = 4;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -79,6 +80,8 @@ void on_end(void* self, const xmlChar*, const xmlChar*, const xmlChar*) {
   static_cast<SitemapReader*>(self)->element_end();
 }
 
+void quiet(void*, const char*, ...) {}
+
 void on_text(void* self, const xmlChar* text, int length) {
   static_cast<SitemapReader*>(self)->characters(reinterpret_cast<const char*>(text), length);
 }
@@ -96,6 +99,7 @@ struct SitemapReader::Parser {
   bool inflating = false;
   bool member_end = false;  // one gzip member ended: another may follow
   std::string first;        // the first bytes, until they show whether the body is gzip
+  std::string held;         // XML not given to the parser yet: less than a block
   ~Parser() {
     if (ctxt) xmlFreeParserCtxt(ctxt);
     if (inflating) inflateEnd(&z);
@@ -138,6 +142,9 @@ bool sitemap_answer(std::string_view content_type, std::string_view first) {
 SitemapReader::SitemapReader() : parser_(std::make_unique<Parser>()) {
   static std::once_flag once;
   std::call_once(once, [] { xmlInitParser(); });
+  // A document's bytes the declared encoding cannot convert are told through libxml2's generic
+  // error channel, which writes to standard error; the fault is reported here instead.
+  xmlSetGenericErrorFunc(nullptr, &quiet);
   xmlSAXHandler& sax = parser_->sax;
   sax.initialized = XML_SAX2_MAGIC;
   sax.startElementNs = &on_start;
@@ -209,14 +216,44 @@ void SitemapReader::characters(const char* text, int length) {
   loc_.append(text, static_cast<size_t>(length));
 }
 
+bool SitemapReader::parse_block(const char* data, size_t size, bool end) {
+  Parser& p = *parser_;
+  xmlParseChunk(p.ctxt, data, static_cast<int>(size), end ? 1 : 0);
+  if (stopped_) return false;
+  if (p.ctxt->wellFormed) return true;
+  // Bytes that do not begin as XML does are no XML; the rest is XML broken somewhere.
+  if (map_.kind == SitemapKind::unknown && xml_first_ != '<') {
+    fault(SitemapFault::not_xml);
+  } else {
+    const xmlError* e = xmlCtxtGetLastError(p.ctxt);
+    std::string words = e && e->message ? std::string(trimmed(e->message)) : "";
+    if (e) words = "line " + std::to_string(e->line) + ": " + words;
+    fault(SitemapFault::broken_xml, words);
+  }
+  return false;
+}
+
 void SitemapReader::feed_xml(const char* data, size_t size, bool last) {
   if (stopped_) return;
   Parser& p = *parser_;
-  for (size_t i = 0; xml_first_ == 0 && i < size; ++i)
-    if (!is_blank(data[i]) && data[i] != '\xEF' && data[i] != '\xBB' && data[i] != '\xBF')
-      xml_first_ = data[i];
+  static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+  for (size_t i = 0; xml_first_ < 0 && i < size; ++i) {
+    const size_t at = xml_given_ + i;
+    if (!is_blank(data[i]) && !(at < 3 && data[i] == kByteOrderMark[at]))
+      xml_first_ = static_cast<unsigned char>(data[i]);
+  }
+  xml_given_ += size;
+  // libxml2's push parser reads some documents (in other encodings) differently when they are
+  // cut otherwise: it is made with the first kEncodingBytes, which tell the encoding, and then
+  // given blocks of kXmlBlock bytes, whatever pieces the XML came in.
   if (!p.ctxt) {
-    p.ctxt = xmlCreatePushParserCtxt(&p.sax, this, nullptr, 0, nullptr);
+    const size_t take = std::min(size, kEncodingBytes - p.held.size());
+    p.held.append(data, take);
+    data += take;
+    size -= take;
+    if (p.held.size() < kEncodingBytes && !last) return;
+    const size_t first = std::min(p.held.size(), kEncodingBytes);
+    p.ctxt = xmlCreatePushParserCtxt(&p.sax, this, p.held.data(), static_cast<int>(first), nullptr);
     if (!p.ctxt) {
       fault(SitemapFault::not_xml);
       return;
@@ -224,27 +261,39 @@ void SitemapReader::feed_xml(const char* data, size_t size, bool last) {
     // No network, no messages of libxml2's own on standard error; neither XML_PARSE_NOENT
     // (entities expanded) nor XML_PARSE_DTDLOAD.
     xmlCtxtUseOptions(p.ctxt, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    p.held.clear();
   }
-  do {
-    const size_t n = std::min(size, kXmlBlock);
-    const bool end = last && n == size;
-    xmlParseChunk(p.ctxt, data, static_cast<int>(n), end ? 1 : 0);
-    data += n;
-    size -= n;
-    if (stopped_) return;
-    if (!p.ctxt->wellFormed) {
-      // Bytes that do not begin as XML does are no XML; the rest is XML broken somewhere.
-      if (map_.kind == SitemapKind::unknown && xml_first_ != '<') {
-        fault(SitemapFault::not_xml);
-      } else {
-        const xmlError* e = xmlCtxtGetLastError(p.ctxt);
-        std::string words = e && e->message ? std::string(trimmed(e->message)) : "";
-        if (e) words = "line " + std::to_string(e->line) + ": " + words;
-        fault(SitemapFault::broken_xml, words);
-      }
-      return;
-    }
-  } while (size > 0);
+  bool ended = false;
+  if (!p.held.empty()) {
+    const size_t take = std::min(size, kXmlBlock - p.held.size());
+    p.held.append(data, take);
+    data += take;
+    size -= take;
+    if (p.held.size() < kXmlBlock && !last) return;
+    ended = last && size == 0;
+    if (!parse_block(p.held.data(), p.held.size(), ended)) return;
+    p.held.clear();
+  }
+  while (size >= kXmlBlock && !(last && size == kXmlBlock)) {
+    if (!parse_block(data, kXmlBlock, false)) return;
+    data += kXmlBlock;
+    size -= kXmlBlock;
+  }
+  if (last) {
+    if (!ended) parse_block(data, size, true);
+  } else {
+    p.held.append(data, size);
+  }
+}
+
+bool SitemapReader::take_xml(std::string_view xml, SitemapFault over) {
+  // The XML up to the bound is read, whatever pieces it came in; then the fault.
+  const size_t room = kSitemapMostBytes - map_.xml_bytes;
+  const size_t n = std::min(xml.size(), room);
+  map_.xml_bytes += n;
+  feed_xml(xml.data(), n, false);
+  if (xml.size() > room) fault(over);
+  return !stopped_;
 }
 
 bool SitemapReader::feed(std::string_view bytes) {
@@ -266,15 +315,7 @@ bool SitemapReader::feed(std::string_view bytes) {
     p.first.clear();
     return feed(first);
   }
-  if (!map_.gzip) {
-    if (bytes.size() > kSitemapMostBytes - map_.xml_bytes) {
-      fault(SitemapFault::too_big);
-      return false;
-    }
-    map_.xml_bytes += bytes.size();
-    feed_xml(bytes.data(), bytes.size(), false);
-    return !stopped_;
-  }
+  if (!map_.gzip) return take_xml(bytes, SitemapFault::too_big);
   std::string out(kInflateBlock, '\0');
   while (!inflate_end_ && !stopped_) {
     if (p.member_end) {
@@ -296,16 +337,13 @@ bool SitemapReader::feed(std::string_view bytes) {
     bytes.remove_prefix(in - p.z.avail_in);
     const size_t made = out.size() - p.z.avail_out;
     if (rc == Z_BUF_ERROR && made == 0) break;  // it waits for more input
+    // What came out before a broken place is read first, so that where the body was cut
+    // never decides which fault is told.
+    if (!take_xml(std::string_view(out.data(), made), SitemapFault::gzip_bomb)) break;
     if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
       fault(SitemapFault::broken_gzip, p.z.msg ? p.z.msg : "cannot inflate");
       break;
     }
-    if (made > kSitemapMostBytes - map_.xml_bytes) {
-      fault(SitemapFault::gzip_bomb);
-      break;
-    }
-    map_.xml_bytes += made;
-    feed_xml(out.data(), made, false);
     if (rc == Z_STREAM_END) {
       p.member_end = true;
       continue;

@@ -82,6 +82,10 @@ class SitemapReader {
 
  private:
   void feed_xml(const char* data, size_t size, bool last);
+  // One block to the parser; false at a fault.
+  bool parse_block(const char* data, size_t size, bool end);
+  // XML for the parser, up to kSitemapMostBytes in all; past it the fault over.
+  bool take_xml(std::string_view xml, SitemapFault over);
   void fault(SitemapFault why, std::string detail = {});
 
   struct Parser;
@@ -91,7 +95,8 @@ class SitemapReader {
   bool stopped_ = false;
   bool finished_ = false;
   bool inflate_end_ = false;  // the gzip stream ended: what follows is not read
-  char xml_first_ = 0;        // the XML's first byte past blanks and a byte order mark
+  int xml_first_ = -1;    // the XML's first byte past blanks and a byte order mark; -1: none yet
+  size_t xml_given_ = 0;  // the XML bytes given to the parser
   int depth_ = 0;
   std::string root_uri_;
   bool in_entry_ = false;  // inside url (urlset) or sitemap (index), a child of the root

@@ -13,6 +13,8 @@
 #include "net/html_links.h"
 #include "net/posix_socket.h"
 #include "net/request_engine.h"
+#include "net/sitemap.h"
+#include "net/sitemap_fetch.h"
 #include "net/web_address.h"
 
 namespace wd {
@@ -170,6 +172,35 @@ class CopyingBody : public ByteStream {
   bool over_ = false;
 };
 
+// A body whose first bytes are read ahead, to tell what it is, and then handed out first.
+class PeekedBody : public ByteStream {
+ public:
+  explicit PeekedBody(ByteStream& inner) : inner_(inner) {}
+  // The first bytes, up to n: fewer at the body's end, a Break or the deadline.
+  const std::string& peek(Session& s, size_t n, std::chrono::steady_clock::time_point deadline) {
+    std::string chunk;
+    while (first_.size() < n && !inner_.at_end() && !s.break_requested &&
+           s.steady_now() < deadline) {
+      const int got = inner_.receive_chunk(chunk, static_cast<int>(n - first_.size()));
+      if (got < 0) break;
+      first_.append(chunk, 0, static_cast<size_t>(got));
+    }
+    return first_;
+  }
+  bool at_end() override { return at_ >= first_.size() && inner_.at_end(); }
+  int receive_chunk(std::string& chunk, int max) override {
+    if (at_ >= first_.size()) return inner_.receive_chunk(chunk, max);
+    chunk = first_.substr(at_, static_cast<size_t>(std::max(max, 0)));
+    at_ += chunk.size();
+    return static_cast<int>(chunk.size());
+  }
+
+ private:
+  ByteStream& inner_;
+  std::string first_;
+  size_t at_ = 0;
+};
+
 bool read_request(Session& s, int id, const std::string& url, bool keep = false) {
   RequestEngine& engine = requests(s);
   s.page_refusal = Reason::none;
@@ -195,24 +226,39 @@ bool read_request(Session& s, int id, const std::string& url, bool keep = false)
     s.show(Part::page_buffers);
     s.tag_capture = true;
   }
+  std::unique_ptr<Sitemap> sitemap;
   if (c.transfer) {
     std::unique_ptr<ByteStream> body = engine.body(id);
+    const int answer = c.transfer->status();
     if (keep) {
-      // The page the user opened is kept, read whole, so that a link back to it is followed
-      // from here, not asked again.
-      std::string copy;
-      CopyingBody copying(*body, copy, s.web_kept_limit);
-      read_web_answer(s, url, *c.transfer, copying, deadline);
-      const int status = c.transfer->status();
-      if (copying.whole() && body->at_end() && !s.break_requested && status >= 200 &&
-          status <= 299 && c.transfer->failure() == WebFailure::none)
-        keep_checked_page(s, url, c.transfer->final_url(), status, std::move(copy));
+      // The address the user opened may answer a sitemap (a page fase 2 follows is read as a
+      // page): its type and first bytes tell.
+      PeekedBody peeked(*body);
+      if (s.web_opening && answer >= 200 && answer <= 299 &&
+          sitemap_answer(c.transfer->content_type(),
+                         peeked.peek(s, kSitemapSniffBytes, deadline))) {
+        page_is(s, c.transfer->final_url());
+        status(s, "Request " + url);
+        sitemap = std::make_unique<Sitemap>(read_sitemap_stream(s, peeked, url, deadline));
+      } else {
+        // The page the user opened is kept, read whole, so that a link back to it is followed
+        // from here, not asked again.
+        std::string copy;
+        CopyingBody copying(peeked, copy, s.web_kept_limit);
+        read_web_answer(s, url, *c.transfer, copying, deadline);
+        const int status = c.transfer->status();
+        if (copying.whole() && peeked.at_end() && !s.break_requested && status >= 200 &&
+            status <= 299 && c.transfer->failure() == WebFailure::none)
+          keep_checked_page(s, url, c.transfer->final_url(), status, std::move(copy));
+      }
     } else {
       read_web_answer(s, url, *c.transfer, *body, deadline);
     }
   }
   engine.drop(id);
   page_read(s);
+  // Its locs are the page's links: an index is followed to its sitemaps first.
+  if (sitemap) take_start_sitemap(s, s.current_url, *sitemap);
   return attempted;
 }
 

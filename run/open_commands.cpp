@@ -8,6 +8,7 @@
 #include "net/fetch.h"
 #include "net/link_checker.h"
 #include "net/local_pages.h"
+#include "net/sitemap_fetch.h"
 #include "net/web_fetch.h"
 #include "run/run.h"
 
@@ -39,6 +40,14 @@ void start_page_unread(Session& s, const std::string& address) {
   s.scanning_page = before;
 }
 
+// The address opened answered a sitemap that was refused: no page was read, and no link
+// starts the run.
+void sitemap_refused(Session& s) {
+  if (s.pages_count > 0) --s.pages_count;
+  show_counters(s);
+  s.start_failure = "sitemap refused: " + s.start_sitemap_refused;
+}
+
 }  // namespace
 
 void open_web_address(Session& s, const std::string& address) {
@@ -53,19 +62,26 @@ void open_web_address(Session& s, const std::string& address) {
     RunGuard running(s);
     // Refused at the host, the buffer still holds the page before, which is no page of this
     // address: the search that follows finds nothing in it.
+    s.start_sitemap_refused.clear();
+    s.web_opening = true;
     const bool attempted = ophalen(s, address);
+    s.web_opening = false;
     s.start_failure = s.page_failure;
     // A Break that cut the fetch short found nothing against the page.
     if (!s.start_failure.empty() && s.break_requested)
       s.start_failure = "interrupted";
     else if (!s.start_failure.empty())
       start_page_unread(s, address);
+    else if (s.web_mode && !s.start_sitemap_refused.empty())
+      sitemap_refused(s);
     // Today's web asks the page once in the run: a check of a link back to it takes this
     // answer (fase 2 reads it from the page kept).
     if (s.web_mode && attempted && s.start_failure.empty() && !s.break_requested) {
       if (s.web_verdicts.size() < kWebVerdictsKept)
         for (const std::string& key : {web_status_key(address), web_status_key(s.current_url)})
           s.web_verdicts[key] = {true, Reason::none, 0, false};
+      // The site's robots.txt may name sitemaps: their locs start the run too.
+      if (s.web_sitemaps) add_robots_sitemaps(s);
     }
     if (!attempted || !s.start_failure.empty()) {
       s.sourceview.clear();

@@ -148,6 +148,7 @@ class CurlTransfer : public WebTransfer {
   bool redirects_permanent() const override { return hops_ > 0 && permanent_; }
   WebFailure failure() const override { return failure_; }
   long long retry_after() const override { return retry_after_; }
+  const std::string& content_type() const override { return content_type_; }
   const std::string& failure_text() const override { return failure_text_; }
   int take(std::string& chunk, int max) override;
   bool done() const override { return finished_ && pending() == 0; }
@@ -195,6 +196,7 @@ class CurlTransfer : public WebTransfer {
   bool redirecting_ = false;    // this hop's answer is a redirect: its body is dropped
   std::string location_;
   long long retry_after_ = -1;
+  std::string content_type_;  // of this hop's answer
   int redirects_ = 0;
   int hops_ = 0;           // the redirects that led to url_
   bool permanent_ = true;  // each of them was a 301 or a 308
@@ -531,6 +533,7 @@ size_t CurlTransfer::on_header(char* data, size_t size, size_t n, void* self) {
   if (starts_with(line, "HTTP/")) {
     t->location_.clear();
     t->retry_after_ = -1;
+    t->content_type_.clear();
     return len;
   }
   if (line == "\r\n" || line == "\n") {
@@ -553,6 +556,8 @@ size_t CurlTransfer::on_header(char* data, size_t size, size_t n, void* self) {
   }
   if (starts_with(lcase(line.substr(0, 9)), "location:")) {
     t->location_ = header_value(line.substr(9));
+  } else if (starts_with(lcase(line.substr(0, 13)), "content-type:")) {
+    t->content_type_ = header_value(line.substr(13));
   }
   return len;
 }

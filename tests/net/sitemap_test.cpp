@@ -5,11 +5,11 @@
 #include "net/sitemap.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 #include <vector>
 
+#include "support/gzip.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
 
@@ -17,23 +17,10 @@ namespace wd {
 namespace {
 
 using test::answer;
+using test::gzip;
 using test::HttpServer;
 
 const std::string kNs = "http://www.sitemaps.org/schemas/sitemap/0.9";
-
-std::string gzip(const std::string& data) {
-  z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&z, data.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
 
 std::string urlset(const std::string& inner) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<urlset xmlns=\"" + kNs + "\">" + inner +
@@ -41,6 +28,15 @@ std::string urlset(const std::string& inner) {
 }
 
 std::string url(const std::string& loc) { return "<url><loc>" + loc + "</loc></url>"; }
+
+// At least n bytes of entries that hold no loc.
+std::string filler(size_t n) {
+  const std::string entry = "<url><lastmod>2024-01-01</lastmod></url>\n";
+  std::string out;
+  out.reserve(n + entry.size());
+  while (out.size() < n) out += entry;
+  return out;
+}
 
 std::string many_urls(size_t n) {
   std::string inner;
@@ -163,10 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"50001 locs", many_urls(50001), SitemapKind::urlset,
                  SitemapFault::too_many_locs, {}},
         ReadCase{"more than 50 MB of XML",
-                 urlset(url("https://a.test/") + std::string(kSitemapMostBytes, ' ')),
+                 urlset(url("https://a.test/") + filler(kSitemapMostBytes)),
                  SitemapKind::urlset, SitemapFault::too_big, {}},
         ReadCase{"a gzip bomb",
-                 gzip(urlset(url("https://a.test/") + std::string(kSitemapMostBytes, ' '))),
+                 gzip(urlset(url("https://a.test/") + filler(kSitemapMostBytes))),
                  SitemapKind::urlset, SitemapFault::gzip_bomb, {}},
         ReadCase{"XML of another kind", "<?xml version=\"1.0\"?><rss><channel/></rss>",
                  SitemapKind::unknown, SitemapFault::not_sitemap, {}},
@@ -236,13 +232,12 @@ TEST(SitemapEntities, AnExternalEntityIsNeitherFetchedNorExpanded) {
 
 TEST(SitemapReader, StopsAtItsFaultAndSaysWhy) {
   SitemapReader reader;
-  EXPECT_TRUE(reader.feed("<?xml version=\"1.0\"?>\n"));
-  EXPECT_FALSE(reader.feed("<feed>"));
+  EXPECT_FALSE(reader.feed("<?xml version=\"1.0\"?>\n<feed>" + filler(100000)));
   EXPECT_FALSE(reader.feed(urlset(url("https://a.test/"))));
   const Sitemap map = reader.finish();
   EXPECT_EQ(map.fault, SitemapFault::not_sitemap);
   EXPECT_EQ(sitemap_fault_text(map), "not a sitemap (its root element is feed)");
-  EXPECT_EQ(sitemap_fault_text(read_sitemap(gzip(urlset(std::string(kSitemapMostBytes, ' '))))),
+  EXPECT_EQ(sitemap_fault_text(read_sitemap(gzip(urlset(filler(kSitemapMostBytes))))),
             "gzip bomb: more than 50 MB inflated");
   EXPECT_EQ(sitemap_fault_text(read_sitemap(many_urls(kSitemapMostLocs + 1))),
             "too many locs: more than 50000");

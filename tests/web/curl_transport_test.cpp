@@ -187,6 +187,29 @@ TEST_F(Transport, FollowsRedirectsHopByHopThroughTheMap) {
   }
 }
 
+// The Content-Type is the final answer's, as it came; a redirect's own is not kept, nor one
+// the answer does not send.
+TEST_F(Transport, TheContentTypeIsTheFinalAnswers) {
+  HttpServer server;
+  server.set_page("/map",
+                  answer("302 Found", "", "Content-Type: text/html\r\nLocation: /map.xml.gz\r\n"));
+  server.set_page("/map.xml.gz",
+                  answer("200 OK", "x", "content-type:  Application/X-Gzip ; q=1 \r\n"));
+  server.set_page("/none", answer("200 OK", "y"));
+  route(server.rule("one.test"));
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"http://one.test/map", "Application/X-Gzip ; q=1"},
+      {"http://one.test/map.xml.gz", "Application/X-Gzip ; q=1"},
+      {"http://one.test/none", ""},
+  };
+  for (const auto& [url, type] : cases) {
+    auto t = start(url);
+    read_all(*t);
+    EXPECT_EQ(t->status(), 200) << url;
+    EXPECT_EQ(t->content_type(), type) << url;
+  }
+}
+
 TEST_F(Transport, RefusesTooManyRedirectsAndOtherSchemes) {
   HttpServer server;
   for (int i = 0; i < 12; ++i)
