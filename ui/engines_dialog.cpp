@@ -259,7 +259,8 @@ EnginesDialog::EnginesDialog(DialogHost host) : QDialog(host.window), host_(std:
   test_result_->setObjectName(QStringLiteral("test_result"));
   test_result_->setReadOnly(true);
   test_result_->setTabChangesFocus(true);
-  test_result_->setFixedHeight(test_result_->fontMetrics().lineSpacing() * 8);
+  // The nine lines of a test with five addresses, without a scroll bar.
+  test_result_->setFixedHeight(test_result_->fontMetrics().lineSpacing() * 10 + 8);
 
   searxng_ = field(this, "searxng_address",
                    "The address of your own SearXNG instance (with its JSON format on), "
