@@ -168,6 +168,16 @@ EnginesDialog::EnginesDialog(DialogHost host) : QDialog(host.window), host_(std:
     // them.
     if (rows_.empty() && store.read(web_section(0), "name").empty())
       for (const WebEngineRow& w : builtin_web_engines()) rows_.push_back({w, {}});
+    // With today's web in use, the flags clicked in the engine column and the key typed on the
+    // Options page count, saved or not: Save keeps them.
+    const Session& s = *host_.session;
+    if (s.engine_table == EngineTable::web)
+      for (size_t k = 0; k < rows_.size() && k < static_cast<size_t>(s.List3.count()); ++k) {
+        if (s.engine_name[k] != rows_[k].w.row.name) continue;
+        rows_[k].key = s.engine_key[k];
+        if (engine_ready(s, static_cast<int>(k)))
+          rows_[k].w.active = s.List3.checked(static_cast<int>(k));
+      }
   }
 
   table_ = new QTableWidget(0, kColumnCount, this);

@@ -49,6 +49,7 @@ class EnginesDialogTest : public QObject {
   void rows_move_and_go_and_cancel_keeps_the_store();
   void restore_built_in_keeps_keys_and_flags();
   void test_tries_a_row_as_it_stands_and_changes_nothing_else();
+  void the_flags_and_key_of_the_window_not_saved_yet_are_kept();
 
  private:
   void start_window();
@@ -361,6 +362,28 @@ void EnginesDialogTest::test_tries_a_row_as_it_stands_and_changes_nothing_else()
            qPrintable(mojeek));
   QVERIFY2(mojeek.contains(QStringLiteral("\n  http://www.egypt1.test/history/")),
            qPrintable(mojeek));
+}
+
+void EnginesDialogTest::the_flags_and_key_of_the_window_not_saved_yet_are_kept() {
+  window_->findChild<QCheckBox*>("Checkbox_web")->click();
+  // Mojeek switched off in the engine column, Brave's key typed on the Options page: neither
+  // saved yet.
+  QTest::mouseClick(window_->findChild<QWidget*>("Picture1_0"), Qt::LeftButton);
+  QVERIFY(!s().List3.checked(0));
+  QTest::keyClicks(window_->findChild<QLineEdit*>("textbox_engine_key"), "k3y");
+  QCOMPARE(s().engine_key[4], std::string("k3y"));
+  QCOMPARE(store_->read("web1", "acti"), std::string("True"));
+  QVERIFY(open_dialog());
+  QCOMPARE(cell(0, 2), QStringLiteral("off"));
+  QCOMPARE(dialog_->rows()[4].key, std::string("k3y"));
+  // SearXNG has no address: the column's off says nothing of its stored flag.
+  QCOMPARE(cell(3, 2), QStringLiteral("off"));
+  click("engines_save");
+  QTRY_VERIFY(!dialog_);
+  QCOMPARE(store_->read("web1", "acti"), std::string("False"));
+  QCOMPARE(store_->read("web5", "key"), std::string("k3y"));
+  QVERIFY(!s().List3.checked(0));
+  QCOMPARE(s().engine_key[4], std::string("k3y"));
 }
 
 QTEST_MAIN(EnginesDialogTest)
