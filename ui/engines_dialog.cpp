@@ -15,10 +15,13 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <array>
+#include <tuple>
 #include <utility>
 
 #include "core/numbers.h"
 #include "core/text.h"
+#include "engines/engine_table.h"
+#include "run/engine_test.h"
 #include "ui/main_window.h"
 #include "ui/text_convert.h"
 
@@ -69,6 +72,23 @@ QPushButton* button(QWidget* parent, const char* name, const char* text, const c
 }
 
 }  // namespace
+
+std::string engine_test_text(const std::string& name, int slot, const EngineTestResult& r) {
+  std::string text = "Slot " + std::to_string(slot) + " (" + name + ")";
+  if (!r.problem.empty()) {
+    text += ": not tried: " + r.problem;
+    if (!r.looked_for.empty()) text += "\nlooked for " + r.looked_for;
+    return text;
+  }
+  text += "\npages: " + std::to_string(r.pages) + "  hits: " + std::to_string(r.hits) +
+          "  status: " + std::to_string(r.status) + "\nhealth: " + r.health;
+  if (!r.looked_for.empty()) text += " (looked for " + r.looked_for + ")";
+  if (!r.first.empty()) {
+    text += "\nfirst addresses:";
+    for (const std::string& a : r.first) text += "\n  " + a;
+  }
+  return text;
+}
 
 bool WebRowEdit::operator==(const WebRowEdit& o) const {
   const EngineRow& a = w.row;
@@ -148,6 +168,16 @@ EnginesDialog::EnginesDialog(DialogHost host) : QDialog(host.window), host_(std:
     // them.
     if (rows_.empty() && store.read(web_section(0), "name").empty())
       for (const WebEngineRow& w : builtin_web_engines()) rows_.push_back({w, {}});
+    // With today's web in use, the flags clicked in the engine column and the key typed on the
+    // Options page count, saved or not: Save keeps them.
+    const Session& s = *host_.session;
+    if (s.engine_table == EngineTable::web)
+      for (size_t k = 0; k < rows_.size() && k < static_cast<size_t>(s.List3.count()); ++k) {
+        if (s.engine_name[k] != rows_[k].w.row.name) continue;
+        rows_[k].key = s.engine_key[k];
+        if (engine_ready(s, static_cast<int>(k)))
+          rows_[k].w.active = s.List3.checked(static_cast<int>(k));
+      }
   }
 
   table_ = new QTableWidget(0, kColumnCount, this);
@@ -228,14 +258,19 @@ EnginesDialog::EnginesDialog(DialogHost host) : QDialog(host.window), host_(std:
 
   test_text_ = field(this, "test_text", "The text of the test query.");
   test_text_->setText(QStringLiteral("wendrel test"));
+  test_ = button(this, "engine_test", "&Test",
+                 "One query of the test text against the chosen row alone, as it stands in "
+                 "the fields: pages, hits, the first addresses, the status and the health.");
   auto* test_row = new QHBoxLayout;
   test_row->addWidget(new QLabel(QStringLiteral("Test text"), this));
   test_row->addWidget(test_text_, 1);
+  test_row->addWidget(test_);
   test_result_ = new QPlainTextEdit(this);
   test_result_->setObjectName(QStringLiteral("test_result"));
   test_result_->setReadOnly(true);
   test_result_->setTabChangesFocus(true);
-  test_result_->setFixedHeight(test_result_->fontMetrics().lineSpacing() * 8);
+  // The nine lines of a test with five addresses, without a scroll bar.
+  test_result_->setFixedHeight(test_result_->fontMetrics().lineSpacing() * 10 + 8);
 
   searxng_ = field(this, "searxng_address",
                    "The address of your own SearXNG instance (with its JSON format on), "
@@ -271,6 +306,7 @@ EnginesDialog::EnginesDialog(DialogHost host) : QDialog(host.window), host_(std:
   connect(up_, &QPushButton::clicked, this, [this] { move_row(-1); });
   connect(down_, &QPushButton::clicked, this, [this] { move_row(1); });
   connect(restore, &QPushButton::clicked, this, &EnginesDialog::restore_built_in);
+  connect(test_, &QPushButton::clicked, this, &EnginesDialog::test_row);
   connect(buttons, &QDialogButtonBox::accepted, this, &EnginesDialog::save);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   for (QLineEdit* e : {name_, address_, query_, next_query_, counter_start_, counter_step_, marker_,
@@ -408,6 +444,7 @@ void EnginesDialog::enable_buttons() {
   remove_->setEnabled(r >= 0);
   up_->setEnabled(r > 0);
   down_->setEnabled(r >= 0 && r + 1 < n);
+  test_->setEnabled(r >= 0);
 }
 
 void EnginesDialog::add_row() {
@@ -443,6 +480,71 @@ void EnginesDialog::restore_built_in() {
   show_rows();
   fill_form();
   enable_buttons();
+}
+
+void EnginesDialog::test_row() {
+  const int r = current();
+  if (r < 0 || !host_.session) return;
+  Session& s = *host_.session;
+  // The rows as they stand in the dialog stand in the session's table of today's web for the
+  // test, and what the session held comes back after it.
+  const auto columns = std::make_tuple(
+      s.engine_name, s.engine_urlh, s.engine_url1, s.engine_url2, s.engine_url3, s.engine_url4,
+      s.engine_url5, s.engine_link, s.engine_next, s.engine_veri, s.engine_csta, s.engine_cinc,
+      s.engine_kind, s.engine_json, s.engine_unwrap, s.engine_key, s.engine_head);
+  const EngineTable table = s.engine_table;
+  const ListBox flags = s.List3;
+  const auto logos = s.Picture1;
+  const std::string status_line = s.textbox_status;
+  if (!s.run_in_progress) {
+    clear_engine_columns(s);
+    s.List3 = {};
+    for (size_t k = 0; k < rows_.size(); ++k) {
+      const WebRowEdit& e = rows_[k];
+      const EngineRow& row = e.w.row;
+      s.engine_name[k] = row.name;
+      s.engine_urlh[k] = row.urlh;
+      s.engine_url1[k] = row.url1;
+      s.engine_url2[k] = row.url2;
+      s.engine_url3[k] = row.url3;
+      s.engine_url4[k] = row.url4;
+      s.engine_url5[k] = row.url5;
+      s.engine_csta[k] = read_integer(row.csta).value_or(0);
+      s.engine_cinc[k] = read_integer(row.cinc).value_or(0);
+      s.engine_link[k] = row.link;
+      s.engine_next[k] = row.next;
+      s.engine_veri[k] = row.veri;
+      // The kind as the table of today's web reads it from the store.
+      const std::string kind = lcase(e.w.kind);
+      s.engine_kind[k] = kind.empty() || kind == "html" ? "html"
+                         : kind == "json"               ? "json"
+                                                        : e.w.kind;
+      s.engine_json[k] = e.w.json;
+      s.engine_unwrap[k] = e.w.unwrap;
+      s.engine_key[k] = e.key;
+      s.engine_head[k] = e.w.head;
+      s.List3.entries.push_back({row.name, e.w.active});
+    }
+    s.engine_table = EngineTable::web;
+  }
+  test_->setEnabled(false);
+  test_result_->setPlainText(QStringLiteral("Testing ") +
+                             to_q(rows_[static_cast<size_t>(r)].w.row.name) +
+                             QStringLiteral(" ..."));
+  const EngineTestResult result = test_web_engine(s, r + 1, from_q(test_text_->text()));
+  std::tie(s.engine_name, s.engine_urlh, s.engine_url1, s.engine_url2, s.engine_url3, s.engine_url4,
+           s.engine_url5, s.engine_link, s.engine_next, s.engine_veri, s.engine_csta, s.engine_cinc,
+           s.engine_kind, s.engine_json, s.engine_unwrap, s.engine_key, s.engine_head) = columns;
+  s.engine_table = table;
+  s.List3 = flags;
+  s.Picture1 = logos;
+  if (!s.run_in_progress) s.textbox_status = status_line;  // the test's "Searching" lines go
+  s.show(Part::status);
+  s.show(Part::lists);
+  s.show(Part::engines);
+  test_->setEnabled(true);
+  test_result_->setPlainText(
+      to_q(engine_test_text(rows_[static_cast<size_t>(r)].w.row.name, r + 1, result)));
 }
 
 void EnginesDialog::save() {

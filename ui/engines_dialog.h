@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engines/web_engines.h"
+#include "run/engine_test.h"
 #include "ui/open_dialog.h"
 
 class QCheckBox;
@@ -39,6 +40,10 @@ bool write_web_rows(SettingsStore& store, const std::vector<WebRowEdit>& rows);
 // stay (as restore_web_engine_rows does in the store).
 std::vector<WebRowEdit> restored_web_rows(std::vector<WebRowEdit> rows);
 
+// What the Test of a row shows: the slot and name, the pages, hits and status, the health with
+// what the row looked for, the first result addresses; or why the row was not tried.
+std::string engine_test_text(const std::string& name, int slot, const EngineTestResult& r);
+
 class EnginesDialog : public QDialog {
   Q_OBJECT
 
@@ -52,6 +57,8 @@ class EnginesDialog : public QDialog {
   void remove_row();
   void move_row(int by);
   void restore_built_in();
+  // Tries the current row as the fields hold it (saved or not) with one query of the test text.
+  void test_row();
   void save();
 
  private:
@@ -85,6 +92,7 @@ class EnginesDialog : public QDialog {
   QPushButton* remove_ = nullptr;
   QPushButton* up_ = nullptr;
   QPushButton* down_ = nullptr;
+  QPushButton* test_ = nullptr;
 };
 
 // Shows the dialog over the window (modal to it, without blocking the event loop); one at a

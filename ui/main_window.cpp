@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <algorithm>
 #include <cstdio>
 #include <type_traits>
 #include <utility>
@@ -155,10 +156,14 @@ void MainWindow::search_clicked() {
   const std::string text = s_.textbox_search_text_display;
   const bool ran = search_command(s_);
   after_command();
-  if (ran && !text.empty() && no_engine_answered(s_)) offer_todays_web(text);
+  if (ran && !text.empty() && no_engine_answered(s_))
+    offer_todays_web([this, text] {
+      search_display_changed(s_, text);
+      search_clicked();
+    });
 }
 
-void MainWindow::offer_todays_web(const std::string& text) {
+void MainWindow::offer_todays_web(std::function<void()> again) {
   status(s_, kNoEngineAnsweredStatus);
   after_command();
   if (switch_asked_) return;
@@ -166,24 +171,32 @@ void MainWindow::offer_todays_web(const std::string& text) {
   QMessageBox* box = switch_question(this);
   // The search runs after the box has gone: a run serves the event loop, which must not delete
   // the box while its click is still being handled.
-  connect(box, &QMessageBox::accepted, this,
-          [this, text] { QTimer::singleShot(0, this, [this, text] { switch_and_search(text); }); });
+  connect(box, &QMessageBox::accepted, this, [this, again = std::move(again)] {
+    QTimer::singleShot(0, this, [this, again] {
+      // The box of today's web as a click sets it, and that one option saved.
+      s_.web_mode = true;
+      web_mode_changed(s_);
+      save_web_mode(s_);
+      after_command();
+      again();
+    });
+  });
   box->open();
 }
 
-void MainWindow::switch_and_search(const std::string& text) {
-  // The box of today's web as a click sets it, and that one option saved.
-  s_.web_mode = true;
-  web_mode_changed(s_);
-  save_web_mode(s_);
-  search_display_changed(s_, text);
-  after_command();
-  search_clicked();
-}
-
 void MainWindow::multi_clicked() {
-  multi_command(s_);
+  // Multi empties each box it has run: the texts are kept for a search again.
+  const auto texts = s_.Textbox_multisearch;
+  const bool ran = multi_command(s_);
   after_command();
+  const bool any = std::any_of(texts.begin(), texts.end(), [](auto& t) { return !t.empty(); });
+  if (ran && any && no_engine_answered(s_))
+    offer_todays_web([this, texts] {
+      for (size_t k = 0; k < texts.size(); ++k)
+        multisearch_changed(s_, static_cast<int>(k), texts[k]);
+      after_command();
+      multi_clicked();
+    });
 }
 
 void MainWindow::break_clicked() {

@@ -113,11 +113,10 @@ class MainWindow : public QWidget, public Display {
 
   // A command handler's ending: the window shows the new state.
   void after_command();
-  // After a classic search with a search text that no engine answered: says so, and asks once
-  // per session (switch_question, shown over the window without blocking the event loop)
-  // whether to switch to today's web and search the same text again.
-  void offer_todays_web(const std::string& text);
-  void switch_and_search(const std::string& text);
+  // After a classic search with a search text (or Multi with texts) that no engine answered:
+  // says so, and asks once per session (switch_question, shown over the window without
+  // blocking the event loop) whether to switch to today's web and search again (again).
+  void offer_todays_web(std::function<void()> again);
 
   void flush();  // shows every part marked since the last flush
   void show_part(Part part);

@@ -409,8 +409,8 @@ void MainWindow::build_page_options() {
       "found)."));
   // Beside the key, which reaches to x 512 when it shows.
   add_button("Commandbutton_engines", "Engines\u2026",
-             "The engines of today's web: their rows, each tried with a test query, the address "
-             "of your own SearXNG and the CA file.",
+             "The engines of today's web: their rows, each tried with a test query, and the "
+             "address of your own SearXNG.",
              522, y, 74, 22, p);
   Textbox_delay_->setToolTip(
       QStringLiteral("With today's web, the least time in milliseconds between two requests to "

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "core/status.h"
+#include "fake_engines.h"
 #include "platform/qt_settings_store.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
@@ -38,7 +40,7 @@ class EnginesDialogTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { qputenv("WENDREL_CONNECT_TO", "*:127.0.0.1:9"); }
+  void initTestCase();
   void init();
   void cleanup();
 
@@ -46,6 +48,8 @@ class EnginesDialogTest : public QObject {
   void a_row_added_and_saved_stays_byte_for_byte_after_a_restart();
   void rows_move_and_go_and_cancel_keeps_the_store();
   void restore_built_in_keeps_keys_and_flags();
+  void test_tries_a_row_as_it_stands_and_changes_nothing_else();
+  void the_flags_and_key_of_the_window_not_saved_yet_are_kept();
 
  private:
   void start_window();
@@ -84,7 +88,18 @@ class EnginesDialogTest : public QObject {
   test::FixedClock clock_;
   std::unique_ptr<MainWindow> window_;
   QPointer<EnginesDialog> dialog_;
+  std::unique_ptr<test::FakeEngines> engines_;
 };
+
+void EnginesDialogTest::initTestCase() {
+  engines_ = std::make_unique<test::FakeEngines>();
+  if (engines_->error().empty()) {
+    qputenv("WENDREL_CONNECT_TO", engines_->connect_map());
+    qputenv("WENDREL_CA_FILE", QByteArray::fromStdString(engines_->ca_file()));
+  } else {
+    qputenv("WENDREL_CONNECT_TO", "*:127.0.0.1:9");
+  }
+}
 
 void EnginesDialogTest::init() {
   dir_ = std::make_unique<test::TempDir>();
@@ -171,6 +186,13 @@ void EnginesDialogTest::a_row_added_and_saved_stays_byte_for_byte_after_a_restar
   type("row_key", QStringLiteral("a=b;c#d \u00e9"));
   QCOMPARE(cell(5, 1), QStringLiteral("Own engine"));
   QCOMPARE(cell(5, 5), QStringLiteral("<a class=\"hit\" href="));
+  if (engines_->error().empty()) {
+    click("engine_test");
+    const QString tried = in<QPlainTextEdit>("test_result")->toPlainText();
+    QVERIFY2(tried.startsWith(QStringLiteral("Slot 6 (Own engine)\npages: 1  hits: 3  status: 200\n"
+                                             "health: ok")),
+             qPrintable(tried));
+  }
   // The SearXNG row takes its address from its own field.
   type("searxng_address", QStringLiteral("https://searx.home.test"));
   QCOMPARE(cell(3, 4), QStringLiteral("https://searx.home.test"));
@@ -288,6 +310,80 @@ void EnginesDialogTest::restore_built_in_keeps_keys_and_flags() {
   QCOMPARE(store_->read("web5", "key"), std::string("k3y"));
   QCOMPARE(store_->read("web5", "acti"), std::string("True"));
   QCOMPARE(store_->read("web6", "name"), std::string("Mine"));
+}
+
+void EnginesDialogTest::test_tries_a_row_as_it_stands_and_changes_nothing_else() {
+  if (!engines_->error().empty()) QSKIP(engines_->error().c_str());
+  // The classic mode's table in the session, a row in the table and a counter.
+  QCOMPARE(s().engine_name[0], std::string("Yahoo"));
+  QVERIFY(table_append(s(), Table::links, "http://kept.test/", true, false));
+  const int64_t pages = s().pages_count;
+  const std::string status_line = s().textbox_status;
+  const std::string before = ini();
+  QVERIFY(open_dialog());
+  click("engine_add");
+  type("row_name", QStringLiteral("Own engine"));
+  type("row_address", QStringLiteral("https://own.engine.test"));
+  type("row_query", QStringLiteral("/find?q=@@s@@"));
+  type("row_marker", QStringLiteral("<a class=\"hit\" href="));
+  type("test_text", QStringLiteral("ancient egypt"));
+  click("engine_test");
+  QCOMPARE(in<QPlainTextEdit>("test_result")->toPlainText(),
+           QStringLiteral("Slot 6 (Own engine)\npages: 1  hits: 3  status: 200\n"
+                          "health: ok (looked for marker <a class=\"hit\" href=)\n"
+                          "first addresses:\n  http://first.hit.test/a.htm\n"
+                          "  http://second.hit.test/b.htm\n  http://third.hit.test/c.htm"));
+  const std::string log = engines_->nginx().access_log();
+  QVERIFY2(log.find("/find?q=ancient+egypt") != std::string::npos, log.c_str());
+
+  // Nothing else changed: the tables, the counters, the status line, the store, the table of
+  // the classic mode.
+  QCOMPARE(s().listbox_links.count(), 1);
+  QCOMPARE(s().listbox_skipped.count(), 0);
+  QCOMPARE(s().pages_count, pages);
+  QCOMPARE(s().textbox_status, status_line);
+  QCOMPARE(ini(), before);
+  QCOMPARE(s().engine_table, EngineTable::builtin);
+  QCOMPARE(s().engine_name[0], std::string("Yahoo"));
+  QCOMPARE(s().engine_name[5], std::string(builtin_engines()[5].name));
+
+  // A row that cannot be searched is not tried, and says why.
+  type("row_address", QString());
+  click("engine_test");
+  QCOMPARE(in<QPlainTextEdit>("test_result")->toPlainText(),
+           QStringLiteral("Slot 6 (Own engine): not tried: off, no address (urlh)\n"
+                          "looked for marker <a class=\"hit\" href="));
+  // A built-in row of today's web, as its fake answers it.
+  choose_row(0);
+  click("engine_test");
+  const QString mojeek = in<QPlainTextEdit>("test_result")->toPlainText();
+  QVERIFY2(mojeek.startsWith(QStringLiteral("Slot 1 (Mojeek)\npages: ")), qPrintable(mojeek));
+  QVERIFY2(mojeek.contains(QStringLiteral("health: ok (looked for marker <a class=\"ob\" href=)")),
+           qPrintable(mojeek));
+  QVERIFY2(mojeek.contains(QStringLiteral("\n  http://www.egypt1.test/history/")),
+           qPrintable(mojeek));
+}
+
+void EnginesDialogTest::the_flags_and_key_of_the_window_not_saved_yet_are_kept() {
+  window_->findChild<QCheckBox*>("Checkbox_web")->click();
+  // Mojeek switched off in the engine column, Brave's key typed on the Options page: neither
+  // saved yet.
+  QTest::mouseClick(window_->findChild<QWidget*>("Picture1_0"), Qt::LeftButton);
+  QVERIFY(!s().List3.checked(0));
+  QTest::keyClicks(window_->findChild<QLineEdit*>("textbox_engine_key"), "k3y");
+  QCOMPARE(s().engine_key[4], std::string("k3y"));
+  QCOMPARE(store_->read("web1", "acti"), std::string("True"));
+  QVERIFY(open_dialog());
+  QCOMPARE(cell(0, 2), QStringLiteral("off"));
+  QCOMPARE(dialog_->rows()[4].key, std::string("k3y"));
+  // SearXNG has no address: the column's off says nothing of its stored flag.
+  QCOMPARE(cell(3, 2), QStringLiteral("off"));
+  click("engines_save");
+  QTRY_VERIFY(!dialog_);
+  QCOMPARE(store_->read("web1", "acti"), std::string("False"));
+  QCOMPARE(store_->read("web5", "key"), std::string("k3y"));
+  QVERIFY(!s().List3.checked(0));
+  QCOMPARE(s().engine_key[4], std::string("k3y"));
 }
 
 QTEST_MAIN(EnginesDialogTest)

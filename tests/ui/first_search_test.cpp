@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "core/status.h"
 #include "fake_engines.h"
 #include "support/http_server.h"
 #include "ui/dialogs.h"
@@ -27,6 +28,7 @@ class FirstSearchTest : public QObject, protected test::WindowFixture {
   void no_engine_answers_and_switch_and_search_finds_todays_results();
   void not_now_keeps_everything_and_asks_again_only_after_a_restart();
   void an_engine_that_answers_raises_no_question();
+  void multi_that_no_engine_answers_runs_every_text_again_after_the_switch();
 
  private:
   Session& s() { return window_->session(); }
@@ -163,6 +165,32 @@ void FirstSearchTest::an_engine_that_answers_raises_no_question() {
   QVERIFY(s().listbox_links.count() > 0);
   QVERIFY(!question());
   QCOMPARE(status_line(), QStringLiteral("Ready"));
+}
+
+void FirstSearchTest::multi_that_no_engine_answers_runs_every_text_again_after_the_switch() {
+  show_page(s(), 6);
+  window_->sync_from_session();
+  QTest::keyClicks(window_->findChild<QLineEdit*>("Textbox_multisearch_0"), "ancient egypt");
+  QTest::keyClicks(window_->findChild<QLineEdit*>("Textbox_multisearch_1"), "maya");
+  auto* multi = window_->findChild<QPushButton*>("Commandbutton_multisearch");
+  QVERIFY(multi->isVisible());
+  QTest::mouseClick(multi, Qt::LeftButton);
+  QCOMPARE(s().Textbox_multisearch[0], std::string());
+  QCOMPARE(status_line(), QString::fromUtf8(kNoEngineAnsweredStatus));
+  QMessageBox* box = question();
+  QVERIFY(box);
+  const int asked_before = engines_->nginx().request_count();
+  QTest::mouseClick(box->findChild<QPushButton*>("switch_and_search"), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(s().web_mode && !s().run_in_progress, 60000);
+  QVERIFY(engines_->nginx().request_count() > asked_before);
+  const std::string log = engines_->nginx().access_log();
+  for (const char* query : {"q=ancient+egypt", "q=maya"})
+    QVERIFY2(log.find(query) != std::string::npos, query);
+  // Each text ran again and its box was emptied, as Multi does.
+  QCOMPARE(s().Textbox_multisearch[0], std::string());
+  QCOMPARE(s().Textbox_multisearch[1], std::string());
+  QVERIFY(s().listbox_links.count() > 0);
+  QVERIFY(!question());
 }
 
 QTEST_MAIN(FirstSearchTest)

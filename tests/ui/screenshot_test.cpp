@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 
 #include "core/status.h"
 #include "engines/engine_table.h"
+#include "fake_engines.h"
 #include "support/fakes.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
@@ -119,6 +121,12 @@ void ScreenshotTest::the_new_dialogs() {
     QVERIFY(shot.save(QDir(out).filePath(QString::fromUtf8(name) + scale + ".png")));
   };
 
+  // A Test against a fake Mojeek on loopback, when nginx can serve one.
+  test::FakeEngines fakes;
+  if (fakes.error().empty()) {
+    qputenv("WENDREL_CONNECT_TO", fakes.connect_map());
+    qputenv("WENDREL_CA_FILE", QByteArray::fromStdString(fakes.ca_file()));
+  }
   test::RecordingLauncher launcher;
   WindowOptions options;
   options.launcher = &launcher;
@@ -134,6 +142,12 @@ void ScreenshotTest::the_new_dialogs() {
   EnginesDialog* engines = show_engines_dialog(dialog_host(window));
   QVERIFY(engines);
   save(engines, "engines_dialog");
+  if (fakes.error().empty()) {
+    engines->findChild<QLineEdit*>("test_text")->setText(QStringLiteral("ancient egypt"));
+    engines->test_row();
+    QVERIFY(engines->findChild<QPlainTextEdit*>("test_result")->toPlainText().contains("hits: "));
+    save(engines, "engine_test");
+  }
   engines->close();
 }
 
