@@ -149,12 +149,12 @@ const ModeStrategy& classic_mode() {
   return one;
 }
 
-const ModeStrategy& todays_web_mode() {
+const ModeStrategy& todays_web() {
   static const WebMode one;
   return one;
 }
 
-void choose_mode(const Session& s) { s.mode = s.web_mode ? &todays_web_mode() : &classic_mode(); }
+void choose_mode(const Session& s) { s.mode = s.web_mode ? &todays_web() : &classic_mode(); }
 
 const ModeStrategy& mode(const Session& s) {
   if (!s.mode || s.mode->web() != s.web_mode) choose_mode(s);

@@ -8,7 +8,7 @@
 namespace wd {
 
 const ModeStrategy& classic_mode();
-const ModeStrategy& todays_web_mode();
+const ModeStrategy& todays_web();
 
 // The session takes the strategy of its switch: where the switch changes (web_mode_changed) and
 // at start-up.

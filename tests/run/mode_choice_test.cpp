@@ -19,7 +19,7 @@ TEST(ModeChoice, StartUpAndTheSwitchChooseAndASwitchSetDirectlyIsCaughtAtUse) {
   ASSERT_EQ(s.mode, nullptr);
   start_up(s);
   ASSERT_TRUE(s.web_mode);
-  EXPECT_EQ(s.mode, &todays_web_mode());  // chosen before anything used it
+  EXPECT_EQ(s.mode, &todays_web());  // chosen before anything used it
 
   s.web_mode = false;
   web_mode_changed(s);
@@ -27,8 +27,8 @@ TEST(ModeChoice, StartUpAndTheSwitchChooseAndASwitchSetDirectlyIsCaughtAtUse) {
 
   s.web_mode = true;  // no choice made
   EXPECT_EQ(s.mode, &classic_mode());
-  EXPECT_EQ(&mode(s), &todays_web_mode());
-  EXPECT_EQ(s.mode, &todays_web_mode());
+  EXPECT_EQ(&mode(s), &todays_web());
+  EXPECT_EQ(s.mode, &todays_web());
 
   for (bool web : {false, true}) {
     Session fresh;
