@@ -106,7 +106,7 @@ void keep_verdict(Session& s, const std::string& url) {
 // The classic check: the one request line over Socket2; the head tags' error words judge.
 class ClassicCheck : public ModeCheck {
  public:
-  explicit ClassicCheck(Session& s, const std::string& url) {
+  ClassicCheck(Session& s, const std::string& url) {
     std::string protocol, host, pad;
     splits_url(url, protocol, host, pad);
     RequestOutcome outcome = RequestOutcome::host_refused;
