@@ -20,6 +20,7 @@
 namespace wd {
 
 class RequestEngine;  // net/request_engine.h: every request of today's web
+class ModeStrategy;   // core/mode.h: the classic mode or today's web, chosen once
 
 inline constexpr const char* kVersion = "v1.24";
 // Today's web: requests in flight at once to one host and in all, unless the options say.
@@ -337,6 +338,9 @@ struct Session {
   std::unique_ptr<Socket> Socket2;
   std::unique_ptr<Socket> Socket3;    // the export collector's
   std::unique_ptr<WebTransport> web;  // today's web; none: every web-mode fetch fails
+  // How the rules reach the web in the mode the switch names (core/mode.h): chosen when the
+  // switch changes, and again at use when the switch was set without it (net/modes.h).
+  mutable const ModeStrategy* mode = nullptr;
   SettingsStore* settings = nullptr;
   Launcher* launcher = nullptr;
   Display* display = nullptr;

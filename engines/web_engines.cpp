@@ -5,6 +5,7 @@
 #include "core/numbers.h"
 #include "core/status.h"
 #include "core/text.h"
+#include "net/modes.h"
 
 namespace wd {
 
@@ -164,6 +165,7 @@ void load_engines(Session& s, bool web) {
 }
 
 void web_mode_changed(Session& s) {
+  choose_mode(s);
   if ((s.engine_table == EngineTable::web) != s.web_mode) load_engines(s, s.web_mode);
 }
 

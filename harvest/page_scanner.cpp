@@ -11,6 +11,7 @@
 #include "harvest/admission.h"
 #include "net/anchors.h"
 #include "net/html_links.h"
+#include "net/modes.h"
 
 namespace wd {
 
@@ -24,7 +25,7 @@ constexpr size_t kKb = 1024;
 // Today's web: the links the page's HTML tokenizer found are the page's links, while the page
 // buffer still holds that page.
 bool tokenized(const Session& s) {
-  return s.web_mode && s.page_links && !s.page_links_url.empty() &&
+  return mode(s).admits_page_links_together() && s.page_links && !s.page_links_url.empty() &&
          s.page_links_url == s.current_url && s.page_links_buffer == s.sourceview.size();
 }
 
@@ -78,7 +79,7 @@ void scan_page_links(Session& s) {
   const std::string T = std::to_string(L / kKb);
   // Today's web: the page's links are found first and then admitted together, so that the
   // checks of the admission can be in flight at once.
-  const bool together = s.web_mode;
+  const bool together = mode(s).admits_page_links_together();
   std::vector<std::string> found;
 
   for (size_t k = 1; k <= L; ++k) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/text.h"
+#include "net/modes.h"
 #include "net/web_address.h"
 
 namespace wd {
@@ -73,7 +74,10 @@ void splits_url(const std::string& url, std::string& protocol, std::string& host
 }
 
 std::string resolve_link(Session& s, const std::string& text) {
-  if (s.web_mode) return resolve_web_link(s, text);
+  return mode(s).resolve_link(s, text);
+}
+
+std::string resolve_classic_link(Session& s, const std::string& text) {
   std::string work =
       (!text.empty() && text[0] == '"') ? mid(text, 2, static_cast<long long>(kMaxPad)) : text;
 

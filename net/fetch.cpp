@@ -16,6 +16,7 @@
 #include "core/text.h"
 #include "net/address.h"
 #include "net/local_pages.h"
+#include "net/modes.h"
 #include "net/web_fetch.h"
 
 namespace wd {
@@ -274,12 +275,14 @@ bool ophalen(Session& s, const std::string& url) {
   s.page_body.clear();
   s.page_failure.clear();
   net_put(s, kIndicatorSending);
-  count_one(s.pages_count, s.web_mode);
+  const ModeStrategy& m = mode(s);
+  m.count_one(s.pages_count);
   show_counters(s);
   s.sourceview_origin = url;
+  return m.fetch_page(s, url);
+}
 
-  if (s.web_mode && lcase(left(url, 7)) != "file://") return ophalen_web(s, url);
-
+bool ophalen_socket(Session& s, const std::string& url) {
   std::string protocol, host, pad;
   bool sent = false;
   bool buffer_emptied = false;  // an attempt got past the host: the buffer is this page's
@@ -361,7 +364,7 @@ void read_page(Session& s, ByteStream& in, const std::string& url,
   std::string chunk;
   // Today's web reads a page to the capacity of the page buffer in bytes, never to a count of
   // reads: where the network cut the body never decides where the page ends.
-  const bool web = s.web_mode;
+  const bool web = mode(s).reads_to_capacity();
   size_t page_bytes = 0;
   bool cut = false;
   TagHolder tags(raw);
@@ -458,7 +461,7 @@ std::string extract_tags(Session& s, const std::string& chunk) {
     if (count >= kTagTableLast) {
       // Today's web takes a page's links from its tokenizer; only an engine's result page is
       // read from this table.
-      if (s.web_mode && s.engine_turn >= 0)
+      if (mode(s).reads_to_capacity() && s.engine_turn >= 0)
         note_limit(s, kLimitTagTable, s.current_host, kTagTableLast, kTagTableLast + 1);
       return false;
     }

@@ -31,6 +31,9 @@ RequestOutcome open_request(Session& s, Socket& socket, std::string& buffer,
 // false when every attempt was refused at the host: nothing was fetched, and the page buffer
 // still holds the previous page, which is no page of url.
 bool ophalen(Session& s, const std::string& url);
+// The classic fetch of ophalen, after its counter and status: the one request line over Socket1
+// (or the file from disk), the same returns.
+bool ophalen_socket(Session& s, const std::string& url);
 
 // The read loop of the page fetch, from the request on: the tag table emptied, then read after
 // read ("Reading (nKb) " and url), each chunk of at most 256 bytes through extract_tags into

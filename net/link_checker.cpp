@@ -8,6 +8,7 @@
 #include "net/address.h"
 #include "net/fetch.h"
 #include "net/html_links.h"
+#include "net/modes.h"
 #include "net/request_engine.h"
 #include "net/web_fetch.h"
 
@@ -77,7 +78,7 @@ bool has_error_word(std::string_view text) {
 
 // Today's web with soft 404s judged: the page says it is an error page in its own title or in a
 // meta tag's content, as its tokenizer read them (never bytes of the tags after them).
-bool says_error_page(const Session& s, size_t stored) {
+bool tokenizer_says_error_page(const Session& s, size_t stored) {
   HtmlLinks tokenizer;
   for (size_t j = 0; j < stored; ++j) tokenizer.feed(s.check_table[j]);
   tokenizer.finish();
@@ -102,42 +103,42 @@ void keep_verdict(Session& s, const std::string& url) {
                                          s.Checkbox_text_search && s.link_priority};
 }
 
-}  // namespace
-
-void check_link(Session& s, const std::string& url) {
-  net_put(s, kIndicatorSending);
-  status(s, "Checking link " + url);
-  s.link_ok = true;
-  s.link_reason = Reason::none;
-  s.link_status = 0;
-  const auto deadline = s.steady_now() + kLinkCheckTime;
-
-  std::string protocol, host, pad;
-  splits_url(url, protocol, host, pad);
-  // Today's web: the answer's status counts too; only a 2xx (after redirects) is reachable.
-  const bool web = s.web_mode;
-  if (web) {
-    auto known = s.web_verdicts.find(web_status_key(url));
-    if (known != s.web_verdicts.end()) {
-      // Checked before in this run: the same verdict, no request.
-      s.link_ok = known->second.ok;
-      s.link_reason = known->second.reason;
-      s.link_status = known->second.status;
-      if (known->second.priority) s.link_priority = true;
-      net_put(s, kIndicatorAtRest);
-      return;
-    }
+// The classic check: the one request line over Socket2; the head tags' error words judge.
+class ClassicCheck : public ModeCheck {
+ public:
+  ClassicCheck(Session& s, const std::string& url) {
+    std::string protocol, host, pad;
+    splits_url(url, protocol, host, pad);
+    RequestOutcome outcome = RequestOutcome::host_refused;
+    if (s.Socket2) outcome = open_request(s, *s.Socket2, s.sourceview2, host, pad, false);
+    if (outcome == RequestOutcome::sent) in_ = s.Socket2.get();
   }
-  WebTransfer* transfer = nullptr;
-  std::unique_ptr<ByteStream> body;
-  ByteStream* in = nullptr;
-  int id = -1;
-  if (web) {
+  ByteStream* body() override { return in_; }
+  void no_answer(Session& s) override {
+    if (s.link_reason == Reason::none) s.link_reason = Reason::no_connection;
+    if (s.Socket2) s.Socket2->close_connection();
+  }
+  void read_done(Session&, size_t, bool) override {}
+  bool says_error_page(Session&, size_t) override { return false; }
+  bool reads_error_words() const override { return true; }
+  void close(Session& s) override { s.Socket2->close_connection(); }
+  void verdict(Session&) override {}
+
+ private:
+  ByteStream* in_ = nullptr;
+};
+
+// Today's web: a request of the engine (the checks of a page may be in flight together); only a
+// 2xx answer (after redirects) is reachable, a page read whole is kept for fase 2, and the
+// verdict is kept for the run.
+class WebCheck : public ModeCheck {
+ public:
+  WebCheck(Session& s, const std::string& url) : url_(url) {
     // The checks of a page start together: the one for url may be in flight already.
     RequestEngine& engine = requests(s);
-    id = engine.find(url, RequestFor::check);
-    if (id < 0) id = engine.add(url, RequestFor::check);
-    const Claimed c = engine.claim(id);
+    id_ = engine.find(url, RequestFor::check);
+    if (id_ < 0) id_ = engine.add(url, RequestFor::check);
+    const Claimed c = engine.claim(id_);
     if (c.failure == WebFailure::certificate) {
       // Its site's certificate was refused (for the link, or for its site's robots.txt): the
       // reason keeps the transport's words.
@@ -152,37 +153,101 @@ void check_link(Session& s, const std::string& url) {
       s.sourceview2.clear();
       s.show(Part::page_buffers);
     }
-    transfer = c.transfer;
-    if (transfer && (transfer->status() < 200 || transfer->status() > 299)) {
+    transfer_ = c.transfer;
+    if (transfer_ && (transfer_->status() < 200 || transfer_->status() > 299)) {
       // An answer, but not a good one: its status is the reason (no status: no answer).
-      if (transfer->status() > 0) {
+      if (transfer_->status() > 0) {
         s.link_reason = Reason::status;
-        s.link_status = static_cast<uint16_t>(std::min(transfer->status(), 65535));
+        s.link_status = static_cast<uint16_t>(std::min(transfer_->status(), 65535));
       }
-      transfer = nullptr;
+      transfer_ = nullptr;
     }
-    if (transfer) body = engine.body(id);
-    in = body.get();
-  } else {
-    RequestOutcome outcome = RequestOutcome::host_refused;
-    if (s.Socket2) outcome = open_request(s, *s.Socket2, s.sourceview2, host, pad, false);
-    if (outcome == RequestOutcome::sent) in = s.Socket2.get();
+    if (transfer_) body_ = engine.body(id_);
   }
-  if (!in) {
-    if (id >= 0) requests(s).drop(id);
-    s.link_ok = false;
-    if (web && s.link_reason == Reason::none && s.break_requested)
+  ByteStream* body() override { return body_.get(); }
+  void no_answer(Session& s) override {
+    requests(s).drop(id_);
+    if (s.link_reason == Reason::none && s.break_requested)
       interrupted(s);  // the wait for its answer was cut short
     else if (s.link_reason == Reason::none)
       s.link_reason = Reason::no_connection;
-    if (web) keep_verdict(s, url);
-    if (!web && s.Socket2) s.Socket2->close_connection();
+    keep_verdict(s, url_);
+  }
+  void read_done(Session& s, size_t stored, bool whole) override {
+    // A page read whole is kept for fase 2, which then need not fetch it again (not a marked
+    // link: fase 2 never fetches it); one whose connection broke before its end is not whole.
+    if (whole && !s.break_requested && is_unscanned(url_) &&
+        transfer_->failure() == WebFailure::none) {
+      std::string page;
+      for (size_t j = 0; j < stored; ++j) page += s.check_table[j];
+      // The checks of its links may start now, before fase 2 comes to it.
+      requests(s).read_whole(id_, page);
+      keep_checked_page(s, url_, transfer_->final_url(), transfer_->status(), std::move(page));
+    }
+    body_.reset();
+    requests(s).drop(id_);
+  }
+  // The answer judges the page; what the page says of itself only with soft 404s judged.
+  bool says_error_page(Session& s, size_t stored) override {
+    return s.web_soft404 && !s.break_requested && tokenizer_says_error_page(s, stored);
+  }
+  // The text search alone reads the head tags.
+  bool reads_error_words() const override { return false; }
+  void close(Session&) override {}
+  void verdict(Session& s) override {
+    if (s.break_requested && s.link_reason != Reason::error_page) interrupted(s);
+    keep_verdict(s, url_);
+  }
+
+ private:
+  std::string url_;
+  int id_ = -1;
+  WebTransfer* transfer_ = nullptr;
+  std::unique_ptr<ByteStream> body_;
+};
+
+}  // namespace
+
+std::unique_ptr<ModeCheck> classic_check(Session& s, const std::string& url) {
+  return std::make_unique<ClassicCheck>(s, url);
+}
+
+std::unique_ptr<ModeCheck> web_check(Session& s, const std::string& url) {
+  auto known = s.web_verdicts.find(web_status_key(url));
+  if (known != s.web_verdicts.end()) {
+    // Checked before in this run: the same verdict, no request.
+    s.link_ok = known->second.ok;
+    s.link_reason = known->second.reason;
+    s.link_status = known->second.status;
+    if (known->second.priority) s.link_priority = true;
+    return nullptr;
+  }
+  return std::make_unique<WebCheck>(s, url);
+}
+
+void check_link(Session& s, const std::string& url) {
+  net_put(s, kIndicatorSending);
+  status(s, "Checking link " + url);
+  s.link_ok = true;
+  s.link_reason = Reason::none;
+  s.link_status = 0;
+  const auto deadline = s.steady_now() + kLinkCheckTime;
+
+  // Fetch and keep, as the mode does it.
+  std::unique_ptr<ModeCheck> fetch = mode(s).fetch_for_check(s, url);
+  if (!fetch) {
+    net_put(s, kIndicatorAtRest);
+    return;
+  }
+  if (!fetch->body()) {
+    s.link_ok = false;
+    fetch->no_answer(s);
     s.ProgressBar2.set_value(0);
     s.show(Part::progress);
     return;
   }
 
-  ByteStream& socket = *in;
+  ByteStream& socket = *fetch->body();
   net_put(s, kIndicatorReceiving);
   int reads = 0;
   s.check_count = 0;
@@ -206,28 +271,17 @@ void check_link(Session& s, const std::string& url) {
     if (s.break_requested) break;
   }
   s.show(Part::page_buffers);
-  // Today's web: a page read whole is kept for fase 2, which then need not fetch it again (not
-  // a marked link: fase 2 never fetches it); one whose connection broke before its end is not
-  // whole.
-  if (web && socket.at_end() && !s.break_requested && is_unscanned(url) &&
-      transfer->failure() == WebFailure::none) {
-    std::string page;
-    for (size_t j = 0; j < stored; ++j) page += s.check_table[j];
-    // The checks of its links may start now, before fase 2 comes to it.
-    requests(s).read_whole(id, page);
-    keep_checked_page(s, url, transfer->final_url(), transfer->status(), std::move(page));
-  }
-  body.reset();
-  if (id >= 0) requests(s).drop(id);
+  fetch->read_done(s, stored, socket.at_end());
 
+  // Judge the page: the same in both modes.
   net_put(s, kIndicatorAtRest);
   status(s, "Scanning link " + url);
-  // Today's web judges the answer; what the page says of itself only with soft 404s judged.
-  if (web && s.web_soft404 && !s.break_requested && says_error_page(s, stored)) s.link_ok = false;
+  if (fetch->says_error_page(s, stored)) s.link_ok = false;
   prepare_text_search(s);
   s.ProgressBar2.set_max(static_cast<double>(stored) / 100.0);
   s.show(Part::progress);
 
+  const bool error_words = fetch->reads_error_words();
   for (size_t j = 0; j < stored; ++j) {
     s.ProgressBar2.set_value(static_cast<double>(j) / 100.0);
     s.show(Part::progress);
@@ -237,19 +291,17 @@ void check_link(Session& s, const std::string& url) {
     if (j > 0) seam = right(s.check_table[j - 1], kSeamBefore);
     seam += left(s.check_table[j], kSeamAfter);
     if (!s.link_ok) break;
-    // Today's web reads no error words here: the text search alone.
-    scan_head_tags(s, seam, !web);
+    scan_head_tags(s, seam, error_words);
     if (s.link_priority || !s.link_ok) break;
-    scan_head_tags(s, s.check_table[j], !web);
+    scan_head_tags(s, s.check_table[j], error_words);
     if (s.link_priority || !s.link_ok) break;
   }
 
-  if (!web) s.Socket2->close_connection();
+  fetch->close(s);
   s.ProgressBar2.set_value(0);
   s.show(Part::progress);
   judge(s);
-  if (web && s.break_requested && s.link_reason != Reason::error_page) interrupted(s);
-  if (web) keep_verdict(s, url);
+  fetch->verdict(s);
 }
 
 bool web_verdict_known(const Session& s, const std::string& url) {

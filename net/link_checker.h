@@ -2,8 +2,10 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string>
 
+#include "core/mode.h"
 #include "core/session.h"
 
 namespace wd {
@@ -18,6 +20,10 @@ inline constexpr size_t kWebVerdictsKept = 1000000;
 // with the text search on may set link_priority. Today's web keeps each address's verdict for
 // the run: a second check of it gives the same and costs no request.
 void check_link(Session& s, const std::string& url);
+// The fetch of a check as each mode makes it (its body, what it keeps, the end of its request);
+// today's web gives none when the verdict of url is known, having set it.
+std::unique_ptr<ModeCheck> classic_check(Session& s, const std::string& url);
+std::unique_ptr<ModeCheck> web_check(Session& s, const std::string& url);
 // Today's web: a verdict of the check is kept for url.
 bool web_verdict_known(const Session& s, const std::string& url);
 // Reads text for the error words after each "<meta " and "<title" (unless error_words is

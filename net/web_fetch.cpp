@@ -11,6 +11,7 @@
 #include "net/anchors.h"
 #include "net/fetch.h"
 #include "net/html_links.h"
+#include "net/modes.h"
 #include "net/posix_socket.h"
 #include "net/request_engine.h"
 #include "net/sitemap.h"
@@ -292,7 +293,7 @@ bool ophalen_web(Session& s, const std::string& url) {
 
 bool ophalen_request(Session& s, int id, const std::string& url) {
   net_put(s, kIndicatorSending);
-  count_one(s.pages_count, s.web_mode);
+  mode(s).count_one(s.pages_count);
   show_counters(s);
   s.page_status = 0;
   s.page_body.clear();
@@ -331,7 +332,7 @@ bool ophalen_kept(Session& s, const std::string& url) {
   s.web_kept_index.erase(at);
 
   net_put(s, kIndicatorSending);
-  count_one(s.pages_count, s.web_mode);
+  mode(s).count_one(s.pages_count);
   show_counters(s);
   s.page_body.clear();
   s.page_status = page.status;

@@ -4,9 +4,7 @@
 #include "core/text.h"
 #include "net/address.h"
 #include "net/fetch.h"
-#include "net/html_links.h"
-#include "net/request_engine.h"
-#include "net/web_fetch.h"
+#include "net/modes.h"
 
 namespace wd {
 
@@ -31,10 +29,9 @@ void set_progress_value(Session& s, double v) {
 }
 
 // Reads the answer into sourceview3 until the server closes, the pass limit, the deadline or a
-// Break.
-// Today's web hands each chunk to the page's tokenizer too, for its <base href>.
-void read_page(Session& s, ByteStream& socket, std::chrono::steady_clock::time_point deadline,
-               HtmlLinks* tokenizer = nullptr) {
+// Break; the mode's page sees each chunk.
+void read_page(Session& s, ModePage& page, std::chrono::steady_clock::time_point deadline) {
+  ByteStream& socket = *page.body();
   std::string chunk;
   int passes = 0;
   while (!socket.at_end()) {
@@ -43,7 +40,7 @@ void read_page(Session& s, ByteStream& socket, std::chrono::steady_clock::time_p
     int n = socket.receive_chunk(chunk, kReceiveChunk);
     // A chunk the buffer cannot take is dropped; the page keeps what it had.
     if (n > 0) {
-      if (tokenizer) tokenizer->feed(left(chunk, n));
+      page.chunk_read(left(chunk, n));
       buffer_append(s, s.sourceview3, left(chunk, n));
     }
     if (passes > kExportReadPasses || s.steady_now() >= deadline) break;
@@ -91,49 +88,17 @@ void collect_export_data(Session& s, const std::string& address, ReportWriter& o
   s.current_url = address;
   status(s, "Reading export data " + address);
 
-  if (s.web_mode) {
-    // Today's web: the page's links resolve against the address really read.
-    s.page_base.clear();
-    RequestEngine& engine = requests(s);
-    const int id = engine.add(address, RequestFor::collect);
-    const Claimed c = engine.claim(id);
-    if (c.attempted && c.refused == Refused::none) s.sourceview3.clear();
-    if (c.refused != Refused::none)
-      status(s, "Skipped (" +
-                    reason_text(
-                        c.refused == Refused::robots ? Reason::robots : Reason::robots_unreachable,
-                        0) +
-                    "): " + address);
-    if (WebTransfer* t = c.transfer) {
-      s.current_url = t->final_url();
-      splits_url(s.current_url, protocol, host, pad);
-      s.current_host = host;
-      s.current_protocol = protocol;
-      net_put(s, kIndicatorReceiving);
-      HtmlLinks tokenizer;
-      std::unique_ptr<ByteStream> body = engine.body(id);
-      read_page(s, *body, deadline, &tokenizer);
-      tokenizer.finish();
-      s.page_base = tokenizer.result().base;
-      net_put(s, kIndicatorAtRest);
-      status(s, "Scanning " + address);
-      scan_page(s, address, out);
-    }
-    engine.drop(id);
-    set_progress_value(s, 0);
-    return;
-  }
-
-  Socket* socket = s.Socket3.get();
-  if (socket && open_request(s, *socket, s.sourceview3, host, pad, /*for_fetch=*/false) ==
-                    RequestOutcome::sent) {
+  // The page as the mode asks it; read and scanned the same in both.
+  std::unique_ptr<ModePage> page = mode(s).fetch_for_export(s, address);
+  if (page->body()) {
     net_put(s, kIndicatorReceiving);
-    read_page(s, *socket, deadline);
+    read_page(s, *page, deadline);
+    page->read_done(s);
     net_put(s, kIndicatorAtRest);
     status(s, "Scanning " + address);
     scan_page(s, address, out);
   }
-  if (socket) socket->close_connection();
+  page->end(s);
   set_progress_value(s, 0);
 }
 

@@ -10,6 +10,7 @@
 #include "harvest/admission.h"
 #include "harvest/page_scanner.h"
 #include "net/fetch.h"
+#include "net/modes.h"
 #include "net/request_engine.h"
 #include "net/web_fetch.h"
 
@@ -245,7 +246,7 @@ void follow(Session& s, PageSource& source) {
 }  // namespace
 
 void fase2(Session& s) {
-  if (s.web_mode && s.web) {
+  if (mode(s).follows_in_flight(s)) {
     InFlight source(s);
     follow(s, source);
   } else {

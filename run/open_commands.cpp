@@ -8,6 +8,7 @@
 #include "net/fetch.h"
 #include "net/link_checker.h"
 #include "net/local_pages.h"
+#include "net/modes.h"
 #include "net/sitemap_fetch.h"
 #include "net/web_fetch.h"
 #include "run/run.h"
@@ -72,17 +73,10 @@ void open_web_address(Session& s, const std::string& address) {
       s.start_failure = "interrupted";
     else if (!s.start_failure.empty())
       start_page_unread(s, address);
-    else if (s.web_mode && !s.start_sitemap_refused.empty())
+    else if (!s.start_sitemap_refused.empty())
       sitemap_refused(s);
-    // Today's web asks the page once in the run: a check of a link back to it takes this
-    // answer (fase 2 reads it from the page kept).
-    if (s.web_mode && attempted && s.start_failure.empty() && !s.break_requested) {
-      if (s.web_verdicts.size() < kWebVerdictsKept)
-        for (const std::string& key : {web_status_key(address), web_status_key(s.current_url)})
-          s.web_verdicts[key] = {true, Reason::none, 0, false};
-      // The site's robots.txt may name sitemaps: their locs start the run too.
-      if (s.web_sitemaps) add_robots_sitemaps(s);
-    }
+    if (attempted && s.start_failure.empty() && !s.break_requested)
+      mode(s).start_page_read(s, address);
     if (!attempted || !s.start_failure.empty()) {
       s.sourceview.clear();
       s.page_links.reset();
@@ -90,7 +84,7 @@ void open_web_address(Session& s, const std::string& address) {
     }
   }
   // Today's web keeps the address the fetch really read (the last redirect's).
-  if (!s.web_mode || starts_with(lcase(address), "file://")) {
+  if (!mode(s).fetch_keeps_address_read(address)) {
     std::string protocol, host, pad;
     splits_url(address, protocol, host, pad);
     s.current_host = host;
