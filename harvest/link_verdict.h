@@ -60,7 +60,9 @@ struct LinkRules {
 };
 
 // The rules as the session holds them now. The views into the session (the text lists, the
-// search words, the number boxes) are good while it lives.
+// search words, the number boxes) are good while it lives. The admission takes them afresh for
+// each link, as an option may change while a check of the page before waits; the foresight of a
+// page once, for all of its links.
 LinkRules link_rules(Session& s);
 
 // The links counted for each host, as the host table holds them (or would, for the foresight).
