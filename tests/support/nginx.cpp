@@ -268,7 +268,19 @@ std::string Nginx::write(const std::string& name, const std::string& bytes) cons
   return p.string();
 }
 
-std::string Nginx::access_log() const { return read_file(dir_ + "/access.log"); }
+// nginx writes a request's line after its answer has gone out, so a client that has read the
+// answer and ended may come before the line: the log is read until it stays the same for a
+// moment (at most a second).
+std::string Nginx::access_log() const {
+  std::string log = read_file(dir_ + "/access.log");
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::string again = read_file(dir_ + "/access.log");
+    if (again == log) break;
+    log = std::move(again);
+  }
+  return log;
+}
 
 int Nginx::request_count() const {
   std::string log = access_log();
