@@ -275,8 +275,13 @@ EnginesDialog::EnginesDialog(DialogHost host) : QDialog(host.window), host_(std:
   searxng_ = field(this, "searxng_address",
                    "The address of your own SearXNG instance (with its JSON format on), "
                    "https://host; the row named SearXNG takes it.");
+  ca_file_ = field(this, "ca_file",
+                   "A file of PEM certificates today's web trusts beside the system's (your own "
+                   "authority's, say); empty: none. Test and Save use it; Save keeps it.");
+  if (host_.session) ca_file_->setText(to_q(host_.session->web_ca_file));
   auto* places = new QFormLayout;
   places->addRow(QStringLiteral("SearXNG address"), searxng_);
+  places->addRow(QStringLiteral("CA file"), ca_file_);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
   buttons->button(QDialogButtonBox::Save)->setObjectName(QStringLiteral("engines_save"));
@@ -527,11 +532,21 @@ void EnginesDialog::test_row() {
     }
     s.engine_table = EngineTable::web;
   }
+  // The CA file of the field for the test; the one in use again after it.
+  const std::string ca = from_q(ca_file_->text());
+  const bool other_ca = !s.run_in_progress && ca != s.web_ca_file && host_.use_ca_file;
+  if (other_ca) {
+    if (std::string problem = host_.use_ca_file(ca); !problem.empty()) {
+      test_result_->setPlainText(QStringLiteral("Not tried: ") + to_q(problem));
+      return;
+    }
+  }
   test_->setEnabled(false);
   test_result_->setPlainText(QStringLiteral("Testing ") +
                              to_q(rows_[static_cast<size_t>(r)].w.row.name) +
                              QStringLiteral(" ..."));
   const EngineTestResult result = test_web_engine(s, r + 1, from_q(test_text_->text()));
+  if (other_ca) host_.use_ca_file(s.web_ca_file);
   std::tie(s.engine_name, s.engine_urlh, s.engine_url1, s.engine_url2, s.engine_url3, s.engine_url4,
            s.engine_url5, s.engine_link, s.engine_next, s.engine_veri, s.engine_csta, s.engine_cinc,
            s.engine_kind, s.engine_json, s.engine_unwrap, s.engine_key, s.engine_head) = columns;
@@ -550,6 +565,18 @@ void EnginesDialog::test_row() {
 void EnginesDialog::save() {
   Session& s = *host_.session;
   if (!s.settings) return;
+  const std::string ca = from_q(ca_file_->text());
+  if (ca != s.web_ca_file && host_.use_ca_file) {
+    if (std::string problem = host_.use_ca_file(ca); !problem.empty()) {
+      test_result_->setPlainText(QStringLiteral("Not saved: ") + to_q(problem));
+      return;
+    }
+    s.web_ca_file = ca;
+  }
+  if (s.web_ca_file.empty())
+    s.settings->delete_key("option", "cafile");
+  else
+    s.settings->write("option", "cafile", s.web_ca_file);
   if (!write_web_rows(*s.settings, rows_)) {
     test_result_->setPlainText(QStringLiteral("The rows could not be saved: cannot write ") +
                                to_q(s.settings->location()));

@@ -86,6 +86,7 @@ class EnginesDialog : public QDialog {
   QLineEdit* header_ = nullptr;
   QLineEdit* key_ = nullptr;
   QLineEdit* searxng_ = nullptr;
+  QLineEdit* ca_file_ = nullptr;
   QLineEdit* test_text_ = nullptr;
   QPlainTextEdit* test_result_ = nullptr;
   QPushButton* add_ = nullptr;

@@ -83,7 +83,12 @@ MainWindow::MainWindow(WindowOptions options)
   bool readable = QFileInfo(icon).isReadable() && !from_file.pixmap(32).isNull();
   setWindowIcon(readable ? from_file : builtin_icon());
   put_pictures();
-  if (options_.run_start_up) start_up(s_);
+  if (options_.run_start_up) {
+    start_up(s_);
+    // The CA file the store names, unless WENDREL_CA_FILE names one.
+    if (std::string problem = use_ca_file(s_.web_ca_file); !problem.empty())
+      status(s_, problem + " (option/cafile), not used");
+  }
   sync_from_session();
   textbox_search_text_display_->setFocus();  // the user types the search text first
 }

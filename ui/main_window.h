@@ -80,6 +80,10 @@ class MainWindow : public QWidget, public Display {
   // Display: the part is shown at the next repaint moment, or now when at_once.
   void changed(Part part, bool at_once) override;
 
+  // Today's web trusts the CA file from now on (RealServices::use_ca_file): its problem, or an
+  // empty text.
+  std::string use_ca_file(const std::string& file) { return services_.use_ca_file(file); }
+
   // The control of the given name (for a control array "Name_k"), or nullptr.
   QWidget* control(const QString& name) const;
 

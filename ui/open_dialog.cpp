@@ -224,6 +224,7 @@ DialogHost dialog_host(MainWindow& w) {
   host.session = &w.session();
   host.search = [&w] { w.search_clicked(); };
   host.sync = [&w] { w.sync_from_session(); };
+  host.use_ca_file = [&w](const std::string& file) { return w.use_ca_file(file); };
   return host;
 }
 

@@ -28,6 +28,9 @@ struct DialogHost {
   Session* session = nullptr;
   std::function<void()> search;  // the Search command exactly as its button runs it
   std::function<void()> sync;    // shows the whole session state on the window's controls
+  // Today's web trusts the certificates of this file from now on (empty: none beside the
+  // system's); the file's problem when it cannot be used, which leaves the one before.
+  std::function<std::string(const std::string&)> use_ca_file;
 };
 
 // The close of a dialog window whose handler may be in a run. While running, the close is

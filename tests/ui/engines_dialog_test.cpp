@@ -50,6 +50,7 @@ class EnginesDialogTest : public QObject {
   void restore_built_in_keeps_keys_and_flags();
   void test_tries_a_row_as_it_stands_and_changes_nothing_else();
   void the_flags_and_key_of_the_window_not_saved_yet_are_kept();
+  void the_ca_file_named_is_trusted_by_test_and_save_and_kept();
 
  private:
   void start_window();
@@ -384,6 +385,65 @@ void EnginesDialogTest::the_flags_and_key_of_the_window_not_saved_yet_are_kept()
   QCOMPARE(store_->read("web5", "key"), std::string("k3y"));
   QVERIFY(!s().List3.checked(0));
   QCOMPARE(s().engine_key[4], std::string("k3y"));
+}
+
+void EnginesDialogTest::the_ca_file_named_is_trusted_by_test_and_save_and_kept() {
+  if (!engines_->error().empty()) QSKIP(engines_->error().c_str());
+  // Only the store names the authority of the fakes from now on.
+  const QByteArray ca = qgetenv("WENDREL_CA_FILE");
+  qunsetenv("WENDREL_CA_FILE");
+  start_window();
+  auto result = [&] { return in<QPlainTextEdit>("test_result")->toPlainText(); };
+  QVERIFY(open_dialog());
+  QCOMPARE(in<QLineEdit>("ca_file")->text(), QString());
+  choose_row(0);
+  click("engine_test");
+  QVERIFY2(result().contains(QStringLiteral("hits: 0")), qPrintable(result()));
+
+  // A file that cannot be used is said, and nothing is saved.
+  type("ca_file", QString::fromStdString(dir_->file("none.pem")));
+  click("engine_test");
+  QVERIFY2(result().startsWith(QStringLiteral("Not tried: ")), qPrintable(result()));
+  click("engines_save");
+  QVERIFY(dialog_);
+  QVERIFY2(result().startsWith(QStringLiteral("Not saved: ")), qPrintable(result()));
+  QCOMPARE(store_->read("option", "cafile"), std::string());
+
+  type("ca_file", QString::fromUtf8(ca));
+  click("engine_test");
+  QVERIFY2(result().contains(QStringLiteral("health: ok")), qPrintable(result()));
+  click("engines_save");
+  QTRY_VERIFY(!dialog_);
+  QCOMPARE(store_->read("option", "cafile"), ca.toStdString());
+  QCOMPARE(s().web_ca_file, ca.toStdString());
+
+  // After a restart the stored file is trusted.
+  start_window();
+  QCOMPARE(s().web_ca_file, ca.toStdString());
+  QVERIFY(open_dialog());
+  QCOMPARE(in<QLineEdit>("ca_file")->text(), QString::fromUtf8(ca));
+  choose_row(0);
+  click("engine_test");
+  QVERIFY2(result().contains(QStringLiteral("health: ok")), qPrintable(result()));
+  // An emptied field trusts none again, and the store forgets it.
+  type("ca_file", QString());
+  click("engines_save");
+  QTRY_VERIFY(!dialog_);
+  QCOMPARE(store_->read("option", "cafile"), std::string());
+  QVERIFY(open_dialog());
+  choose_row(0);
+  click("engine_test");
+  QVERIFY2(result().contains(QStringLiteral("hits: 0")), qPrintable(result()));
+  // A stored file gone since is said at the start, and not used.
+  dialog_->reject();
+  store_->write("option", "cafile", dir_->file("gone.pem"));
+  QVERIFY(store_->flush());
+  start_window();
+  const QString status = window_->findChild<QLineEdit*>("textbox_status")->text();
+  QVERIFY2(status.endsWith(QStringLiteral(" (option/cafile), not used")) &&
+               status.contains(QStringLiteral("gone.pem")),
+           qPrintable(status));
+  qputenv("WENDREL_CA_FILE", ca);
 }
 
 QTEST_MAIN(EnginesDialogTest)
