@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -261,10 +260,6 @@ EnginesDialog::EnginesDialog(DialogHost host) : QDialog(host.window), host_(std:
   test_ = button(this, "engine_test", "&Test",
                  "One query of the test text against the chosen row alone, as it stands in "
                  "the fields: pages, hits, the first addresses, the status and the health.");
-  auto* test_row = new QHBoxLayout;
-  test_row->addWidget(new QLabel(QStringLiteral("Test text"), this));
-  test_row->addWidget(test_text_, 1);
-  test_row->addWidget(test_);
   test_result_ = new QPlainTextEdit(this);
   test_result_->setObjectName(QStringLiteral("test_result"));
   test_result_->setReadOnly(true);
@@ -279,9 +274,17 @@ EnginesDialog::EnginesDialog(DialogHost host) : QDialog(host.window), host_(std:
                    "A file of PEM certificates today's web trusts beside the system's (your own "
                    "authority's, say); empty: none. Test and Save use it; Save keeps it.");
   if (host_.session) ca_file_->setText(to_q(host_.session->web_ca_file));
-  auto* places = new QFormLayout;
-  places->addRow(QStringLiteral("SearXNG address"), searxng_);
-  places->addRow(QStringLiteral("CA file"), ca_file_);
+  // Under the row's fields, in their columns: the two places and the test.
+  auto wide = [&](int row, const char* label, QWidget* w, int span) {
+    auto* l = new QLabel(QString::fromUtf8(label), this);
+    l->setBuddy(w);
+    form->addWidget(l, row, 0);
+    form->addWidget(w, row, 1, 1, span);
+  };
+  wide(6, "SearXNG address", searxng_, 3);
+  wide(7, "CA file", ca_file_, 3);
+  wide(8, "Test text", test_text_, 2);
+  form->addWidget(test_, 8, 3, Qt::AlignLeft);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
   buttons->button(QDialogButtonBox::Save)->setObjectName(QStringLiteral("engines_save"));
@@ -296,8 +299,6 @@ EnginesDialog::EnginesDialog(DialogHost host) : QDialog(host.window), host_(std:
   layout->addWidget(table_, 1);
   layout->addLayout(row_buttons);
   layout->addLayout(form);
-  layout->addLayout(places);
-  layout->addLayout(test_row);
   layout->addWidget(test_result_);
   layout->addWidget(buttons);
   resize(780, 640);
