@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/text.h"
+#include "net/modes.h"
 #include "net/web_address.h"
 #include "net/web_fetch.h"
 #include "net/web_url.h"
@@ -86,7 +87,7 @@ bool fragment_found(const std::unordered_set<std::string>& ids, const std::strin
 }
 
 void note_page_anchors(Session& s, const PageLinks& links) {
-  if (!s.web_mode || !s.web_check_anchors) return;
+  if (!mode(s).judges_anchors(s)) return;
   Session::FragmentLinks& kept = s.web_fragment_links;
   const std::string page = anchor_page_key(s.current_url);
   // An error page's ids are none of the page its address names.
@@ -118,7 +119,7 @@ void note_page_anchors(Session& s, const PageLinks& links) {
 }
 
 void judge_anchors(Session& s) {
-  if (!s.web_mode || !s.web_check_anchors) return;
+  if (!mode(s).judges_anchors(s)) return;
   // Multi judges after each search text: a link judged before takes the pages counted since.
   std::unordered_map<std::string, size_t> judged;
   for (size_t i = 0; i < s.broken_links.size(); ++i)
