@@ -146,7 +146,7 @@ class WebCheck : public ModeCheck {
       s.link_status = c.failure_text.empty() ? 0 : reason_text_number(s, c.failure_text);
     } else if (c.refused != Refused::none) {
       // robots.txt asked first: its site does not let the link be requested, or gave no answer.
-      s.link_reason = c.refused == Refused::robots ? Reason::robots : Reason::robots_unreachable;
+      s.link_reason = refusal_reason(c.refused);
       status(s, "Skipped (" + reason_text(s.link_reason, 0) + "): " + url);
     }
     if (c.attempted && c.refused == Refused::none) {

@@ -53,11 +53,7 @@ class WebExportPage : public ModePage {
     const Claimed c = engine.claim(id_);
     if (c.attempted && c.refused == Refused::none) s.sourceview3.clear();
     if (c.refused != Refused::none)
-      status(s, "Skipped (" +
-                    reason_text(
-                        c.refused == Refused::robots ? Reason::robots : Reason::robots_unreachable,
-                        0) +
-                    "): " + address);
+      status(s, "Skipped (" + reason_text(refusal_reason(c.refused), 0) + "): " + address);
     if (WebTransfer* t = c.transfer) {
       s.current_url = t->final_url();
       std::string protocol, host, pad;

@@ -115,6 +115,13 @@ enum class Refused {
   robots_unreachable,  // its site gave no answer for robots.txt: no request of it would reach it
 };
 
+// The reason a row gets for a refusal (none: Reason::none).
+inline Reason refusal_reason(Refused refused) {
+  return refused == Refused::robots               ? Reason::robots
+         : refused == Refused::robots_unreachable ? Reason::robots_unreachable
+                                                  : Reason::none;
+}
+
 struct Claimed {
   WebTransfer* transfer = nullptr;  // the head of its final answer in; null: no answer
   bool attempted = false;           // some attempt was made (or robots.txt refused it)

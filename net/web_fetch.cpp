@@ -210,8 +210,7 @@ bool read_request(Session& s, int id, const std::string& url, bool keep = false)
   // The fetch's own time runs from its answer: waiting for a place, or for the site (its gap, a
   // Retry-After), is not part of it.
   const auto deadline = s.steady_now() + kPageFetchTime;
-  if (c.refused == Refused::robots) s.page_refusal = Reason::robots;
-  if (c.refused == Refused::robots_unreachable) s.page_refusal = Reason::robots_unreachable;
+  if (c.refused != Refused::none) s.page_refusal = refusal_reason(c.refused);
   if (c.transfer) s.page_status = c.transfer->status();
   if (s.page_refusal != Reason::none)
     s.page_failure = reason_text(s.page_refusal, 0);
