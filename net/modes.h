@@ -14,8 +14,8 @@ const ModeStrategy& todays_web();
 // at start-up.
 void choose_mode(const Session& s);
 
-// The session's strategy. A switch set without the choice (a test, a command line applied in
-// one go) is caught here: the strategy held serves the switch's position, or is chosen again.
+// The session's strategy. A switch set without the choice (a test, or code that sets the field
+// alone) is caught here: the strategy held serves the switch's position, or is chosen again.
 const ModeStrategy& mode(const Session& s);
 
 }  // namespace wd
