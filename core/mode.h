@@ -87,6 +87,9 @@ class ModeStrategy {
   // Fase 2 keeps several rows in flight as requests of the engine (with a transport there).
   virtual bool follows_in_flight(const Session& s) const = 0;
 
+  // ---- Sites are asked for their robots.txt (its rules, its sitemaps).
+  virtual bool reads_robots_txt() const = 0;
+
   // ---- The links to #anchors of the pages read are kept and judged against the pages' ids
   // (with the option on).
   virtual bool judges_anchors(const Session& s) const = 0;

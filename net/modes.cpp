@@ -99,6 +99,7 @@ class ClassicMode : public ModeStrategy {
   }
   bool admits_page_links_together() const override { return false; }
   bool follows_in_flight(const Session&) const override { return false; }
+  bool reads_robots_txt() const override { return false; }
   bool judges_anchors(const Session&) const override { return false; }
   std::string resolve_link(Session& s, const std::string& text) const override {
     return resolve_classic_link(s, text);
@@ -138,6 +139,7 @@ class WebMode : public ModeStrategy {
   }
   bool admits_page_links_together() const override { return true; }
   bool follows_in_flight(const Session& s) const override { return s.web != nullptr; }
+  bool reads_robots_txt() const override { return true; }
   bool judges_anchors(const Session& s) const override { return s.web_check_anchors; }
   std::string resolve_link(Session& s, const std::string& text) const override {
     return resolve_web_link(s, text);

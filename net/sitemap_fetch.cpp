@@ -8,6 +8,7 @@
 #include "core/status.h"
 #include "net/fetch.h"
 #include "net/html_links.h"
+#include "net/modes.h"
 #include "net/request_engine.h"
 #include "net/web_address.h"
 #include "net/web_fetch.h"
@@ -179,7 +180,7 @@ void take_start_sitemap(Session& s, const std::string& url, const Sitemap& map) 
 }
 
 void add_robots_sitemaps(Session& s) {
-  if (!s.web_mode || s.break_requested) return;
+  if (!mode(s).reads_robots_txt() || s.break_requested) return;
   const std::string page = s.current_url;
   const SiteRecord* site = requests(s).read_robots(page);
   if (!site || s.break_requested) return;
