@@ -246,6 +246,19 @@ TEST_F(SitemapCheck, SitemapsReadsTheRobotsTxtSitemapLines) {
   }
 }
 
+// A robots.txt that answers with a server error names no sitemap; read for its Sitemap lines
+// only (--no-robots), it skips nothing of the site.
+TEST_F(SitemapCheck, ARobotsTxtReadOnlyForItsSitemapLinesSkipsNothing) {
+  server.set_page("/robots.txt", answer("500 Internal Server Error", "down"));
+  CliResult r = check({"--log", "log.txt", "--sitemaps", "check", "http://site.test/"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(asked("/robots.txt"));
+  EXPECT_TRUE(asked("/home.htm"));
+  const std::string log = read_file(cli->work() + "/log.txt");
+  EXPECT_TRUE(has(log, "http://site.test/robots.txt: 0 Sitemap lines\n")) << log;
+  EXPECT_FALSE(has(log, "Skipped for this run")) << log;
+}
+
 // Over TLS and HTTP/2 on nginx: a sitemap served as a file (text/xml) and a gzip index beside it.
 TEST(SitemapCheckSites, ASitemapOnATlsSite) {
   if (!Nginx::available() || !TestCa::available()) GTEST_SKIP() << "nginx or openssl missing";
