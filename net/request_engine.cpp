@@ -425,7 +425,9 @@ void RequestEngine::learn_robots(int id, Request& r) {
     site.robots = RobotsState::unread;  // after a Break the run ends: nothing more is asked
   } else if (!t || t->status() >= 500 || t->status() == 0) {
     site.robots = t && t->status() > 0 ? RobotsState::server_error : RobotsState::unreachable;
-    status(s_, "Skipped for this run: " + site_host(site.key) + " (no answer for robots.txt)");
+    // Read only for its Sitemap lines, robots.txt skips nothing.
+    if (s_.web_robots)
+      status(s_, "Skipped for this run: " + site_host(site.key) + " (no answer for robots.txt)");
   } else if (t->status() >= 200 && t->status() <= 299) {
     site.robots = RobotsState::rules;
     site.rules = parse_robots(r.robots_text);

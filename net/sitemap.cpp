@@ -1,6 +1,7 @@
 #include "net/sitemap.h"
 
 #include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <zlib.h>
 
@@ -101,7 +102,13 @@ struct SitemapReader::Parser {
   std::string first;        // the first bytes, until they show whether the body is gzip
   std::string held;         // XML not given to the parser yet: less than a block
   ~Parser() {
-    if (ctxt) xmlFreeParserCtxt(ctxt);
+    if (ctxt) {
+      // The declarations of a DOCTYPE are kept in a document of the parser's own, which is
+      // its caller's to free.
+      if (ctxt->myDoc) xmlFreeDoc(ctxt->myDoc);
+      ctxt->myDoc = nullptr;
+      xmlFreeParserCtxt(ctxt);
+    }
     if (inflating) inflateEnd(&z);
   }
 };

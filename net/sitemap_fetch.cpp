@@ -1,5 +1,7 @@
 #include "net/sitemap_fetch.h"
 
+#include <algorithm>
+#include <deque>
 #include <memory>
 #include <unordered_set>
 #include <utility>
@@ -51,7 +53,8 @@ void refused(Session& s, const std::string& url, const std::string& why) {
   status(s, "Sitemap refused: " + url + " (" + why + ")");
 }
 
-void read_one(Session& s, const std::string& url, Gathered& g, bool follow);
+void read_all(Session& s, const std::string& from, const std::vector<std::string>& locs,
+              Gathered& g, bool follow);
 
 // The locs of a sitemap read at url: a urlset's are rows, an index's are sitemaps to read when
 // follow allows it.
@@ -69,30 +72,13 @@ void gather(Session& s, const std::string& url, const Sitemap& map, Gathered& g,
     return;
   }
   status(s, "Sitemap index " + url + ": " + std::to_string(map.locs.size()) + " sitemaps");
-  for (const std::string& loc : map.locs) {
-    if (s.break_requested || g.full) return;
-    const std::string child = absolute(url, loc);
-    if (g.sitemaps.count(child)) continue;
-    if (g.asked >= kSitemapIndexMostSitemaps) {
-      status(s, "Sitemap limit: " + url + ": only " + std::to_string(kSitemapIndexMostSitemaps) +
-                    " sitemaps are read");
-      return;
-    }
-    read_one(s, child, g, /*follow=*/false);
-  }
+  read_all(s, url, map.locs, g, /*follow=*/false);
 }
 
-// Asks for the sitemap at url and gathers its locs.
-void read_one(Session& s, const std::string& url, Gathered& g, bool follow) {
-  g.sitemaps.insert(url);
-  if (site_key(url).empty()) {
-    status(s, "Sitemap not read: " + url + " (not a web address)");
-    return;
-  }
-  ++g.asked;
+// The answer of request id for the sitemap at url, read and gathered; the request ends here.
+void read_answer(Session& s, const std::string& url, int id, Gathered& g, bool follow) {
   RequestEngine& engine = requests(s);
   status(s, "Reading sitemap " + url);
-  const int id = engine.add(url, RequestFor::start);
   const Claimed c = engine.claim(id);
   const auto deadline = s.steady_now() + kPageFetchTime;
   std::string failure;
@@ -120,6 +106,44 @@ void read_one(Session& s, const std::string& url, Gathered& g, bool follow) {
   }
   g.sitemaps.insert(final_url);
   gather(s, final_url, map, g, follow);
+}
+
+// The sitemaps of a list (an index's locs, robots.txt's lines, from the address from), each
+// once, within the bound, read in their order: up to web_in_flight of them are asked ahead, so
+// that their answers overlap as the request engine's limits allow, and none waits long for its
+// turn (a request's time runs from its first byte).
+void read_all(Session& s, const std::string& from, const std::vector<std::string>& locs,
+              Gathered& g, bool follow) {
+  std::vector<std::string> urls;
+  for (const std::string& loc : locs) {
+    const std::string url = absolute(from, loc);
+    if (g.sitemaps.count(url)) continue;
+    if (g.asked >= kSitemapIndexMostSitemaps) {
+      status(s, "Sitemap limit: " + from + ": only " + std::to_string(kSitemapIndexMostSitemaps) +
+                    " sitemaps are read");
+      break;
+    }
+    g.sitemaps.insert(url);
+    if (site_key(url).empty()) {
+      status(s, "Sitemap not read: " + url + " (not a web address)");
+      continue;
+    }
+    ++g.asked;
+    urls.push_back(url);
+  }
+  RequestEngine& engine = requests(s);
+  const size_t ahead = static_cast<size_t>(std::max(1, s.web_in_flight));
+  std::deque<int> window;  // the requests of urls[done..], in order
+  size_t done = 0;
+  for (; done < urls.size(); ++done) {
+    if (s.break_requested || g.full) break;
+    while (window.size() < ahead && done + window.size() < urls.size())
+      window.push_back(engine.add(urls[done + window.size()], RequestFor::start));
+    const int id = window.front();
+    window.pop_front();
+    read_answer(s, urls[done], id, g, follow);
+  }
+  for (int id : window) engine.drop(id);
 }
 
 // The rows become the page's links (after those it has when append is set), and the page
@@ -193,17 +217,7 @@ void add_robots_sitemaps(Session& s) {
   if (s.page_links && s.page_links_url == page)
     for (size_t i = 0; i < s.page_links->size(); ++i)
       g.seen.insert(std::string(s.page_links->value(i)));
-  for (const std::string& line : named) {
-    if (s.break_requested || g.full) break;
-    const std::string map = absolute(robots, line);
-    if (g.sitemaps.count(map)) continue;
-    if (g.asked >= kSitemapIndexMostSitemaps) {
-      status(s, "Sitemap limit: " + robots + ": only " + std::to_string(kSitemapIndexMostSitemaps) +
-                    " sitemaps are read");
-      break;
-    }
-    read_one(s, map, g, /*follow=*/true);
-  }
+  read_all(s, robots, named, g, /*follow=*/true);
   if (!s.break_requested && !g.rows.empty()) set_page_links(s, g.rows, /*append=*/true);
 }
 

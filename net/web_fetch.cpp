@@ -239,6 +239,9 @@ bool read_request(Session& s, int id, const std::string& url, bool keep = false)
                          peeked.peek(s, kSitemapSniffBytes, deadline))) {
         page_is(s, c.transfer->final_url());
         status(s, "Request " + url);
+        // Its tags are no page's: the tag table holds none.
+        s.tag_count = 0;
+        for (std::string& entry : s.tag_table) entry.clear();
         sitemap = std::make_unique<Sitemap>(read_sitemap_stream(s, peeked, url, deadline));
       } else {
         // The page the user opened is kept, read whole, so that a link back to it is followed

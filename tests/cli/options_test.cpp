@@ -99,6 +99,25 @@ TEST_F(CliOptions, TheAnchorCheckIsOffUnlessAskedAppliedInOrderAndSaved) {
   EXPECT_EQ(store.read("option", "anchors"), "False");
 }
 
+// A run's choice: applied in order, never written to the store, off at the next start.
+TEST_F(CliOptions, SitemapsIsOffUnlessAskedAndNeverSaved) {
+  EXPECT_FALSE(s.web_sitemaps);
+  apply({"--sitemaps"});
+  EXPECT_TRUE(s.web_sitemaps);
+  apply({"--sitemaps", "--no-sitemaps"});
+  EXPECT_FALSE(s.web_sitemaps);
+  apply({"--no-sitemaps", "--sitemaps"});
+  EXPECT_TRUE(s.web_sitemaps);
+  ASSERT_TRUE(save_options(s));
+  for (const auto& [section, keys] : store.sections)
+    for (const auto& [key, value] : keys)
+      EXPECT_EQ(key.find("sitemap"), std::string::npos) << section << "/" << key << "=" << value;
+  Session next;
+  next.settings = &store;
+  start_up(next);
+  EXPECT_FALSE(next.web_sitemaps);
+}
+
 TEST_F(CliOptions, RobotsAndTheDelayOfTodaysWebAreAppliedInOrderAndSaved) {
   EXPECT_TRUE(s.web_robots);  // kept to unless the user says otherwise
   EXPECT_EQ(s.Textbox_delay, "0");

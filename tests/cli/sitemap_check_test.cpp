@@ -189,6 +189,32 @@ TEST_F(SitemapCheck, OpenTakesTheLocsAsThePagesLinks) {
   EXPECT_FALSE(asked("/other.htm"));
 }
 
+// An index is followed to at most 1,000 sitemaps, each asked once however often it is listed;
+// the rest is told.
+TEST_F(SitemapCheck, AnIndexIsFollowedToAThousandSitemaps) {
+  std::vector<std::string> maps;
+  for (size_t i = 0; i <= kSitemapIndexMostSitemaps; ++i) {
+    const std::string target = "/m/" + std::to_string(i) + ".xml";
+    maps.push_back("http://site.test" + target);
+    if (i % 100 == 0) maps.push_back(target);  // listed again, relative
+    server.set_page(target, xml(urlset({"http://site.test/home.htm"})));
+  }
+  server.set_page("/big-index.xml", xml(sitemapindex(maps)));
+  CliResult r = check({"check", "http://site.test/big-index.xml"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(has(r.err,
+                  "wendrel-cli: warning: Sitemap limit: http://site.test/big-index.xml: "
+                  "only 1000 sitemaps are read\n"))
+      << r.err;
+  size_t asked_maps = 0;
+  for (const std::string& request : server.requests()) asked_maps += has(request, "GET /m/");
+  EXPECT_EQ(asked_maps, kSitemapIndexMostSitemaps);
+  EXPECT_TRUE(asked("/m/999.xml"));
+  EXPECT_FALSE(asked("/m/1000.xml"));
+  // The one loc they all list is one row.
+  EXPECT_TRUE(has(row_of(json(), "http://site.test/home.htm"), "\"seen\": 1")) << json();
+}
+
 // Only the address opened is read as a sitemap: one that a page links is a page the check
 // follows, and its locs are no links of it.
 TEST_F(SitemapCheck, ALinkedSitemapIsOnlyAPage) {
@@ -244,6 +270,19 @@ TEST_F(SitemapCheck, SitemapsReadsTheRobotsTxtSitemapLines) {
     }
     EXPECT_EQ(asked("/private/x.htm", before), c.private_asked);
   }
+}
+
+// A robots.txt that answers with a server error names no sitemap; read for its Sitemap lines
+// only (--no-robots), it skips nothing of the site.
+TEST_F(SitemapCheck, ARobotsTxtReadOnlyForItsSitemapLinesSkipsNothing) {
+  server.set_page("/robots.txt", answer("500 Internal Server Error", "down"));
+  CliResult r = check({"--log", "log.txt", "--sitemaps", "check", "http://site.test/"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(asked("/robots.txt"));
+  EXPECT_TRUE(asked("/home.htm"));
+  const std::string log = read_file(cli->work() + "/log.txt");
+  EXPECT_TRUE(has(log, "http://site.test/robots.txt: 0 Sitemap lines\n")) << log;
+  EXPECT_FALSE(has(log, "Skipped for this run")) << log;
 }
 
 // Over TLS and HTTP/2 on nginx: a sitemap served as a file (text/xml) and a gzip index beside it.
