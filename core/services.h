@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,7 +54,7 @@ enum class WebFailure {
   address,      // no http or https address, or one the transport cannot use
   connect,      // no connection: refused, unreachable, timed out, closed before an answer
   certificate,  // the server's certificate was not trusted
-  redirect,     // more than ten redirects, or one to another scheme than http or https
+  redirect,     // more than kWebRedirects redirects, or one to another scheme than http or https
   stalled,      // the server went silent past the timeout
   broken,       // the connection broke after the answer began (the body read so far stands)
   too_much,     // the head (status lines, header lines, interim answers, trailers) went past
@@ -61,6 +62,9 @@ enum class WebFailure {
   too_slow,     // the whole transfer went past the request's time limit before its head was in
   cancelled,    // the transport ended before the transfer did
 };
+
+// The most redirects a transfer follows: one more is a failure (WebFailure::redirect).
+inline constexpr int kWebRedirects = 10;
 
 // The most bytes of head a transfer takes in all: its status lines, header lines, interim (1xx)
 // answers and trailers together, over every redirect hop.
@@ -77,6 +81,10 @@ struct WebRequest {
   // (the head, interim answers and redirects included); 0: none. Past it the transfer ends: as
   // too_slow before the head of its final answer is in, else as broken (the body read stands).
   int time_limit_ms = 0;
+  // Asked before a redirect is followed, with the next hop's address (absolute, as the transport
+  // will ask it); false: the transfer ends there (stopped), as the asker knows that address's
+  // answer already. Empty: every redirect is followed.
+  std::function<bool(const std::string& next_url)> follow;
 };
 
 // One request and its answer. The answer's body arrives decoded, held in a bounded buffer: the
@@ -94,6 +102,9 @@ class WebTransfer {
   // permanent (301, 308); false without a redirect.
   virtual int redirect_hops() const { return 0; }
   virtual bool redirects_permanent() const { return false; }
+  // The request's follow declined the next redirect: the transfer ended with that redirect
+  // counted, final_url its address (never asked), status the redirect's, no body, no failure.
+  virtual bool stopped() const { return false; }
   virtual WebFailure failure() const = 0;
   // The seconds the final answer's Retry-After asks to wait (a date counted from now, never
   // below 0); -1 when it has none.

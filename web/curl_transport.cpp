@@ -146,6 +146,7 @@ class CurlTransfer : public WebTransfer {
   const std::string& final_url() const override { return url_; }
   int redirect_hops() const override { return hops_; }
   bool redirects_permanent() const override { return hops_ > 0 && permanent_; }
+  bool stopped() const override { return stopped_; }
   WebFailure failure() const override { return failure_; }
   long long retry_after() const override { return retry_after_; }
   const std::string& content_type() const override { return content_type_; }
@@ -200,6 +201,7 @@ class CurlTransfer : public WebTransfer {
   int redirects_ = 0;
   int hops_ = 0;           // the redirects that led to url_
   bool permanent_ = true;  // each of them was a 301 or a 308
+  bool stopped_ = false;   // the request's follow declined the last redirect
   size_t head_bytes_ = 0;  // status lines, header lines, interim answers, trailers: every hop
   bool too_much_ = false;  // the head went past kWebHeadBound
   bool sent_ = false;      // the request's first byte went out: the time limit runs
@@ -609,8 +611,18 @@ void CurlTransfer::hop_finished(CURLcode result) {
       end(WebFailure::redirect, "More than " + std::to_string(kWebRedirects) + " redirects");
       return;
     }
-    t_->moved(*this);  // on to the next hop
     const std::string from = url_;
+    UrlParts next;
+    if (request_.follow && parse_url(location_, from, next) && !request_.follow(next.url)) {
+      // The asker knows that address's answer: the redirect counts, nothing more is asked.
+      ++hops_;
+      permanent_ = permanent_ && (status_ == 301 || status_ == 308);
+      url_ = next.url;
+      stopped_ = true;
+      end(WebFailure::none, "");
+      return;
+    }
+    t_->moved(*this);  // on to the next hop
     start_hop(location_, from);
     return;
   }

@@ -13,7 +13,6 @@
 
 namespace wd {
 
-inline constexpr int kWebRedirects = 10;              // more is a failure
 inline constexpr size_t kWebBufferBound = 64 * 1024;  // body bytes held before a pause
 inline constexpr long kWebKeptConnections = 128;      // idle connections kept alive for reuse
 

@@ -237,6 +237,69 @@ TEST_F(Transport, RefusesTooManyRedirectsAndOtherSchemes) {
   }
 }
 
+// The request's follow is asked with each redirect's next address, absolute; where it declines,
+// the transfer ends with that redirect counted and its next address never asked.
+TEST_F(Transport, AFollowThatDeclinesEndsTheTransferAtThatRedirect) {
+  HttpServer server;
+  server.set_page("/old", answer("301 Moved Permanently", "moved", "Location: /ok\r\n"));
+  server.set_page("/temp", answer("302 Found", "", "Location: /old\r\n"));
+  server.set_page("/ok", answer("200 OK", "the page"));
+  route(server.rule("one.test"));
+  struct Case {
+    const char* url;
+    const char* declined;  // the one address follow declines
+    int hops;
+    bool permanent;
+    int status;
+    std::vector<std::string> asked;  // the targets the server was asked, in order
+  };
+  const std::vector<Case> cases = {
+      {"/old", "http://one.test/ok", 1, true, 301, {"/old"}},
+      {"/temp", "http://one.test/ok", 2, false, 301, {"/temp", "/old"}},
+      {"/temp", "http://one.test/old", 1, false, 302, {"/temp"}},
+  };
+  size_t seen = 0;
+  for (const Case& c : cases) {
+    std::vector<std::string> offered;
+    WebRequest request;
+    request.url = std::string("http://one.test") + c.url;
+    request.follow = [&](const std::string& next) {
+      offered.push_back(next);
+      return next != c.declined;
+    };
+    auto t = transport().start(request);
+    Read r = read_all(*t);
+    SCOPED_TRACE(std::string(c.url) + " declining " + c.declined);
+    EXPECT_TRUE(t->stopped());
+    EXPECT_TRUE(t->done());
+    EXPECT_EQ(t->failure(), WebFailure::none);
+    EXPECT_EQ(t->final_url(), c.declined);
+    EXPECT_EQ(t->redirect_hops(), c.hops);
+    EXPECT_EQ(t->redirects_permanent(), c.permanent);
+    EXPECT_EQ(t->status(), c.status);
+    EXPECT_EQ(r.body, "");
+    EXPECT_EQ(offered.back(), c.declined);
+    std::vector<std::string> asked;
+    const std::vector<std::string> all = server.requests();
+    for (size_t i = seen; i < all.size(); ++i) {
+      const size_t b = all[i].find(' ') + 1;
+      asked.push_back(all[i].substr(b, all[i].find(' ', b) - b));
+    }
+    seen = all.size();
+    EXPECT_EQ(asked, c.asked);
+  }
+  // A follow that agrees changes nothing: the answer at the end of the redirects.
+  WebRequest request;
+  request.url = "http://one.test/temp";
+  request.follow = [](const std::string&) { return true; };
+  auto t = transport().start(request);
+  Read r = read_all(*t);
+  EXPECT_FALSE(t->stopped());
+  EXPECT_EQ(t->status(), 200);
+  EXPECT_EQ(t->redirect_hops(), 2);
+  EXPECT_EQ(r.body, "the page");
+}
+
 // ---- Which answers are redirects, and where an engine's header lines go.
 
 TEST_F(Transport, EachRedirectStatusIsFollowedToItsTarget) {
