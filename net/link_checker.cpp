@@ -133,12 +133,18 @@ class ClassicCheck : public ModeCheck {
 // verdict is kept for the run.
 class WebCheck : public ModeCheck {
  public:
-  WebCheck(Session& s, const std::string& url) : url_(url) {
+  WebCheck(Session& s, const std::string& url) : s_(s), url_(url) {
     // The checks of a page start together: the one for url may be in flight already.
     RequestEngine& engine = requests(s);
+    engine_ = &engine;
     id_ = engine.find(url, RequestFor::check);
     if (id_ < 0) id_ = engine.add(url, RequestFor::check);
     const Claimed c = engine.claim(id_);
+    if (c.transfer && c.transfer->stopped()) {
+      // Redirected to an address this run has the answer of: that answer is the link's.
+      stopped_at_ = c.transfer->final_url();
+      return;
+    }
     if (c.failure == WebFailure::certificate) {
       // Its site's certificate was refused (for the link, or for its site's robots.txt): the
       // reason keeps the transport's words.
@@ -164,6 +170,13 @@ class WebCheck : public ModeCheck {
     }
     if (transfer_) body_ = engine.body(id_);
   }
+  // Its request stays until the verdict is kept, so that a redirect to url meanwhile is not
+  // followed to ask it again.
+  ~WebCheck() override {
+    if (s_.web_requests.get() == engine_) engine_->drop(id_);
+  }
+  // Where a redirect led that was not followed; empty: the answer is this check's own.
+  const std::string& stopped_at() const { return stopped_at_; }
   ByteStream* body() override { return body_.get(); }
   void no_answer(Session& s) override {
     requests(s).drop(id_);
@@ -185,7 +198,6 @@ class WebCheck : public ModeCheck {
       keep_checked_page(s, url_, transfer_->final_url(), transfer_->status(), std::move(page));
     }
     body_.reset();
-    requests(s).drop(id_);
   }
   // The answer judges the page; what the page says of itself only with soft 404s judged.
   bool says_error_page(Session& s, size_t stored) override {
@@ -200,7 +212,10 @@ class WebCheck : public ModeCheck {
   }
 
  private:
+  Session& s_;
   std::string url_;
+  std::string stopped_at_;
+  RequestEngine* engine_ = nullptr;
   int id_ = -1;
   WebTransfer* transfer_ = nullptr;
   std::unique_ptr<ByteStream> body_;
@@ -212,17 +227,72 @@ std::unique_ptr<ModeCheck> classic_check(Session& s, const std::string& url) {
   return std::make_unique<ClassicCheck>(s, url);
 }
 
-std::unique_ptr<ModeCheck> web_check(Session& s, const std::string& url) {
+namespace {
+
+// The verdict kept for url, set as the check's; false when none is kept.
+bool take_verdict(Session& s, const std::string& url) {
   auto known = s.web_verdicts.find(web_status_key(url));
-  if (known != s.web_verdicts.end()) {
-    // Checked before in this run: the same verdict, no request.
-    s.link_ok = known->second.ok;
-    s.link_reason = known->second.reason;
-    s.link_status = known->second.status;
-    if (known->second.priority) s.link_priority = true;
-    return nullptr;
+  if (known == s.web_verdicts.end()) return false;
+  s.link_ok = known->second.ok;
+  s.link_reason = known->second.reason;
+  s.link_status = known->second.status;
+  if (known->second.priority) s.link_priority = true;
+  return true;
+}
+
+// The checks whose redirect was not followed and that wait for the answer of where it led, the
+// first outermost. One thread checks, so one list serves.
+std::vector<std::string>& taking_answers() {
+  static std::vector<std::string> links;
+  return links;
+}
+
+// url redirected to target, whose answer the run has or is getting: target's verdict is url's.
+// target is checked now when its own check has not judged it yet (its request runs already).
+// Redirects that lead back to a check waiting here, or one after another past the bound, would
+// never end when followed: no connection, as the transport's bound on redirects gives.
+void take_target_answer(Session& s, const std::string& url, const std::string& target) {
+  std::vector<std::string>& taking = taking_answers();
+  const std::string key = web_status_key(target);
+  if (!web_verdict_known(s, target)) {
+    const bool loop = std::find(taking.begin(), taking.end(), key) != taking.end();
+    if (loop || taking.size() >= static_cast<size_t>(kWebRedirects)) {
+      status(s, "Not followed: More than " + std::to_string(kWebRedirects) + " redirects");
+      s.link_ok = false;
+      s.link_reason = Reason::no_connection;
+      s.link_status = 0;
+      keep_verdict(s, url);
+      return;
+    }
+    taking.push_back(web_status_key(url));
+    check_link(s, target);
+    taking.pop_back();
   }
-  return std::make_unique<WebCheck>(s, url);
+  s.link_ok = true;
+  s.link_reason = Reason::none;
+  s.link_status = 0;
+  if (!take_verdict(s, target)) {
+    interrupted(s);  // a Break ended the check of target before its verdict
+    return;
+  }
+  // The answer of the address it led to is the link's: its status, and its page for fase 2.
+  if (auto st = s.web_status.find(key); st != s.web_status.end())
+    s.web_status[web_status_key(url)] = st->second;
+  keep_page_as(s, url, target);
+  keep_verdict(s, url);
+}
+
+}  // namespace
+
+std::unique_ptr<ModeCheck> web_check(Session& s, const std::string& url) {
+  // Checked before in this run: the same verdict, no request.
+  if (take_verdict(s, url)) return nullptr;
+  auto check = std::make_unique<WebCheck>(s, url);
+  if (check->stopped_at().empty()) return check;
+  // Its request stays while the answer is taken: a redirect back to url meanwhile is not
+  // followed either.
+  take_target_answer(s, url, check->stopped_at());
+  return nullptr;
 }
 
 void check_link(Session& s, const std::string& url) {

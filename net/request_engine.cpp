@@ -294,6 +294,9 @@ void RequestEngine::begin(int id, Request& r) {
   WebRequest request =
       web_request(s_, r.url, r.why == RequestFor::engine || r.why == RequestFor::start);
   request.time_limit_ms = time_limit_ms(r.why);
+  // A check asks each address once in a run: its redirect to one asked already ends there.
+  if (r.why == RequestFor::check)
+    request.follow = [this, id](const std::string& next) { return wanted(id, next); };
   if (r.why == RequestFor::start || r.why == RequestFor::engine)
     status(s_,
            "Connecting " + (request.proxy_host.empty() ? site_host(site.key) : request.proxy_host));
@@ -482,6 +485,20 @@ void RequestEngine::read_ahead(Request& r) {
   // Copies: the hook may add requests, and the map may grow.
   const std::string final_url = r.t->final_url();
   arrived_(r.why, r.t->status(), final_url, r.ahead);
+}
+
+bool RequestEngine::wanted(int id, const std::string& next) const {
+  auto it = requests_.find(id);
+  if (it == requests_.end()) return true;
+  const std::string key = web_status_key(next);
+  // A redirect back to its own address is a loop: followed to the bound on redirects.
+  if (key == web_status_key(it->second.url)) return true;
+  if (s_.web_verdicts.count(key) > 0) return false;
+  for (const std::string& url : {next, key}) {
+    const int other = find(url, RequestFor::check);
+    if (other >= 0 && other != id) return false;
+  }
+  return true;
 }
 
 void RequestEngine::drive() { drive(SteadyTime::min()); }

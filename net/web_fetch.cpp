@@ -319,6 +319,13 @@ void keep_checked_page(Session& s, const std::string& url, const std::string& fi
   }
 }
 
+void keep_page_as(Session& s, const std::string& url, const std::string& target) {
+  auto at = s.web_kept_index.find(web_status_key(target));
+  if (at == s.web_kept_index.end()) return;
+  const Session::KeptPage& page = *at->second;
+  keep_checked_page(s, url, page.final_url, page.status, page.body);
+}
+
 bool web_page_kept(const Session& s, const std::string& url) {
   const std::string key = web_status_key(url);
   return s.web_kept_index.count(key) > 0;

@@ -39,6 +39,8 @@ void keep_checked_page(Session& s, const std::string& url, const std::string& fi
 // as a fetch would read it (the page buffer, the tag table, the base, the current page) and no
 // longer kept.
 bool ophalen_kept(Session& s, const std::string& url);
+// The page kept for target kept for url too (its answer came from there): a copy, once.
+void keep_page_as(Session& s, const std::string& url, const std::string& target);
 // Whether a page is kept for url.
 bool web_page_kept(const Session& s, const std::string& url);
 
