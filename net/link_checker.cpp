@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "core/status.h"
 #include "core/text.h"
@@ -221,6 +222,46 @@ class WebCheck : public ModeCheck {
   std::unique_ptr<ByteStream> body_;
 };
 
+// A page read whole in this run and kept (the page opened, a page a check read): its check
+// reads it from there, never asking it again. Only good answers are kept.
+class KeptCheck : public ModeCheck {
+ public:
+  KeptCheck(const std::string& url, std::string body) : url_(url), body_(std::move(body)) {}
+  ByteStream* body() override { return &stream_; }
+  void no_answer(Session& s) override { keep_verdict(s, url_); }
+  void read_done(Session&, size_t, bool) override {}
+  bool says_error_page(Session& s, size_t stored) override {
+    return s.web_soft404 && !s.break_requested && tokenizer_says_error_page(s, stored);
+  }
+  bool reads_error_words() const override { return false; }
+  void close(Session&) override {}
+  void verdict(Session& s) override {
+    if (s.break_requested && s.link_reason != Reason::error_page) interrupted(s);
+    keep_verdict(s, url_);
+  }
+
+ private:
+  // The body in chunks of at most the size asked, as the transport hands one out.
+  class Stream : public ByteStream {
+   public:
+    explicit Stream(const std::string& body) : body_(body) {}
+    bool at_end() override { return at_ >= body_.size(); }
+    int receive_chunk(std::string& chunk, int max) override {
+      chunk = body_.substr(at_, static_cast<size_t>(std::max(max, 0)));
+      at_ += chunk.size();
+      return static_cast<int>(chunk.size());
+    }
+
+   private:
+    const std::string& body_;
+    size_t at_ = 0;
+  };
+
+  std::string url_;
+  std::string body_;
+  Stream stream_{body_};
+};
+
 }  // namespace
 
 std::unique_ptr<ModeCheck> classic_check(Session& s, const std::string& url) {
@@ -287,6 +328,8 @@ void take_target_answer(Session& s, const std::string& url, const std::string& t
 std::unique_ptr<ModeCheck> web_check(Session& s, const std::string& url) {
   // Checked before in this run: the same verdict, no request.
   if (take_verdict(s, url)) return nullptr;
+  if (const Session::KeptPage* page = kept_page(s, url))
+    return std::make_unique<KeptCheck>(url, page->body);
   auto check = std::make_unique<WebCheck>(s, url);
   if (check->stopped_at().empty()) return check;
   // Its request stays while the answer is taken: a redirect back to url meanwhile is not

@@ -493,7 +493,12 @@ bool RequestEngine::wanted(int id, const std::string& next) const {
   const std::string key = web_status_key(next);
   // A redirect back to its own address is a loop: followed to the bound on redirects.
   if (key == web_status_key(it->second.url)) return true;
-  if (s_.web_verdicts.count(key) > 0) return false;
+  // A verdict robots.txt gave is no answer of the address: it was never asked.
+  if (auto v = s_.web_verdicts.find(key); v != s_.web_verdicts.end() &&
+                                          v->second.reason != Reason::robots &&
+                                          v->second.reason != Reason::robots_unreachable)
+    return false;
+  if (web_page_kept(s_, next)) return false;  // read whole in this run: its check reads it there
   for (const std::string& url : {next, key}) {
     const int other = find(url, RequestFor::check);
     if (other >= 0 && other != id) return false;

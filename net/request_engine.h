@@ -155,9 +155,10 @@ class RequestEngine {
   // Ends request id: its transfer ends, its place is free.
   void drop(int id);
   // Whether request id, redirected to next, goes on there. A check does not when next has its
-  // answer in this run already: a check's verdict, or a check request of it in the engine (the
-  // transfer then ends stopped, and the check takes that address's answer). A redirect to its
-  // own address is followed (a loop, ended by the bound on redirects).
+  // answer in this run already: a check's verdict (not robots.txt's), a page kept, or a check
+  // request of it in the engine (the transfer then ends stopped, and the check takes that
+  // address's answer).
+  // A redirect to its own address is followed (a loop, ended by the bound on redirects).
   bool wanted(int id, const std::string& next) const;
   // Request id is there (not dropped).
   bool has(int id) const { return requests_.count(id) > 0; }

@@ -326,6 +326,11 @@ void keep_page_as(Session& s, const std::string& url, const std::string& target)
   keep_checked_page(s, url, page.final_url, page.status, page.body);
 }
 
+const Session::KeptPage* kept_page(const Session& s, const std::string& url) {
+  auto at = s.web_kept_index.find(web_status_key(url));
+  return at == s.web_kept_index.end() ? nullptr : &*at->second;
+}
+
 bool web_page_kept(const Session& s, const std::string& url) {
   const std::string key = web_status_key(url);
   return s.web_kept_index.count(key) > 0;

@@ -41,6 +41,8 @@ void keep_checked_page(Session& s, const std::string& url, const std::string& fi
 bool ophalen_kept(Session& s, const std::string& url);
 // The page kept for target kept for url too (its answer came from there): a copy, once.
 void keep_page_as(Session& s, const std::string& url, const std::string& target);
+// The page kept for url; null when none is.
+const Session::KeptPage* kept_page(const Session& s, const std::string& url);
 // Whether a page is kept for url.
 bool web_page_kept(const Session& s, const std::string& url);
 

@@ -134,7 +134,7 @@ TEST_F(RedirectOnce, ARedirectToACheckStillRunningWaitsForItsAnswer) {
   server.set_page("/ok", slow);
   for (const bool redirect_first : {true, false}) {
     SCOPED_TRACE(redirect_first ? "the redirect checked first" : "the page checked first");
-    s.web_verdicts.clear();
+    web_run_begins(s);  // a new run: nothing checked or kept
     const long before = asked("/ok");
     RequestEngine& engine = requests(s);
     engine.add(kSite + "/ok", RequestFor::check);
@@ -163,6 +163,39 @@ TEST_F(RedirectOnce, ThePageOfTheAddressItLedToIsKeptForTheLink) {
   EXPECT_TRUE(ophalen_kept(s, kSite + "/old"));
   EXPECT_EQ(s.current_url, kSite + "/ok");
   EXPECT_EQ(s.page_status, 200);
+  EXPECT_EQ(asked("/ok"), 1);
+}
+
+// The page the user opened is kept, read whole: a redirect to it, and a link to it, ask nothing
+// more, and their verdicts come from that page.
+TEST_F(RedirectOnce, ARedirectToThePageOpenedIsJudgedFromThatPage) {
+  s.engine_turn = -1;
+  ASSERT_TRUE(ophalen_web(s, kSite + "/ok"));
+  ASSERT_TRUE(web_page_kept(s, kSite + "/ok"));
+  EXPECT_EQ(check("/old"), kGood);
+  EXPECT_EQ(check("/ok"), kGood);
+  EXPECT_EQ(asked("/ok"), 1);
+  EXPECT_EQ(asked("/old"), 1);
+  EXPECT_EQ(json_status("/old"), 200);
+  // What the page says of itself judges it as a request's answer would.
+  s.web_soft404 = true;
+  server.set_page("/sorry", answer("200 OK", "<html><title>Sorry, not found</title></html>"));
+  server.set_page("/to-sorry", answer("302 Found", "", "Location: /sorry\r\n"));
+  ASSERT_TRUE(ophalen_web(s, kSite + "/sorry"));
+  const Verdict error_page{false, Reason::error_page, 0};
+  EXPECT_EQ(check("/to-sorry"), error_page);
+  EXPECT_EQ(check("/sorry"), error_page);
+  EXPECT_EQ(asked("/sorry"), 1);
+}
+
+// robots.txt refused the address a redirect leads to: it was never asked, so the redirect is
+// followed there as before, once.
+TEST_F(RedirectOnce, AnAddressRobotsTxtRefusedIsNoAnswerOfIt) {
+  s.web_robots = true;
+  server.set_page("/robots.txt", answer("200 OK", "User-agent: *\nDisallow: /ok\n"));
+  EXPECT_EQ(check("/ok"), (Verdict{false, Reason::robots, 0}));
+  EXPECT_EQ(asked("/ok"), 0);
+  EXPECT_EQ(check("/old"), kGood);
   EXPECT_EQ(asked("/ok"), 1);
 }
 
