@@ -1,6 +1,7 @@
 #include "core/list_box.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 namespace wd {
@@ -24,6 +25,17 @@ CountTree::Counts negated(const CountTree::Counts& a) { return CountTree::Counts
 
 // Gaps are closed when there are more of them than half the rows, and more than this many.
 constexpr size_t kGapsKept = 32;
+
+RowId new_row_id() {
+  static std::atomic<RowId> last{0};
+  return ++last;
+}
+
+std::vector<RowId> new_row_ids(size_t n) {
+  std::vector<RowId> ids(n);
+  for (RowId& id : ids) id = new_row_id();
+  return ids;
+}
 
 }  // namespace
 
@@ -77,7 +89,15 @@ size_t CountTree::find(int32_t k, int which) const {
 // ---- Rows
 
 void Rows::assign(std::vector<Entry> entries) {
+  std::vector<RowId> ids = new_row_ids(entries.size());
+  assign(std::move(entries), std::move(ids));
+}
+
+void Rows::assign(std::vector<Entry> entries, std::vector<RowId> ids) {
   slot_ = std::move(entries);
+  id_ = std::move(ids);
+  slot_by_id_.clear();
+  ids_mapped_ = false;
   live_ = slot_.size();
   indexed_ = false;
   flags_.clear();
@@ -192,13 +212,17 @@ Entry& Rows::at(size_t row) {
   return (*this)[row];
 }
 
-void Rows::push_back(Entry e) {
+void Rows::push_back(Entry e) { push_back(std::move(e), new_row_id()); }
+
+void Rows::push_back(Entry e, RowId id) {
   // Where the room is full, gaps of an eighth of the rows or more are closed rather than the
   // room doubled.
   if (indexed_ && slot_.size() == slot_.capacity() && (slot_.size() - live_) * 8 >= live_ &&
       slot_.size() > live_)
     compact();
   slot_.push_back(std::move(e));
+  id_.push_back(id);
+  if (ids_mapped_) slot_by_id_[id] = slot_.size() - 1;
   ++live_;
   if (!indexed_) return;
   const uint8_t f = flags_of(slot_.back());
@@ -218,13 +242,17 @@ void Rows::remove_row(size_t row) {
   if (row >= live_) return;
   if (!indexed_) {
     if (row + 1 == live_) {
+      if (ids_mapped_) slot_by_id_.erase(id_.back());
       slot_.pop_back();
+      id_.pop_back();
       --live_;
       return;
     }
     build_index();
   }
   const size_t s = slot_of(row);
+  if (ids_mapped_) slot_by_id_.erase(id_[s]);
+  id_[s] = 0;
   const CountTree::Counts gone = negated(CountTree::counts(flags_[s]));
   tree_.add(s, gone);
   totals_ += gone;
@@ -235,6 +263,7 @@ void Rows::remove_row(size_t row) {
   // Gaps at the end go at once; the others when there are too many.
   while (!slot_.empty() && !live(slot_.size() - 1)) {
     slot_.pop_back();
+    id_.pop_back();
     flags_.pop_back();
     tree_.pop_back();
   }
@@ -247,11 +276,17 @@ void Rows::compact() {
   size_t to = 0;
   for (size_t s = 0; s < slot_.size(); ++s) {
     if (!live(s)) continue;
-    if (to != s) slot_[to] = std::move(slot_[s]);
+    if (to != s) {
+      slot_[to] = std::move(slot_[s]);
+      id_[to] = id_[s];
+    }
     ++to;
   }
   slot_.resize(to);
+  id_.resize(to);
   live_ = to;
+  slot_by_id_.clear();
+  ids_mapped_ = false;
   build_index();
 }
 
@@ -280,12 +315,63 @@ Rows::iterator Rows::insert(const_iterator pos, Entry e) {
   if (row >= live_) {
     push_back(std::move(e));
   } else {
-    std::vector<Entry> rows = *this;
-    rows.insert(rows.begin() + pos.row(), std::move(e));
-    assign(std::move(rows));
+    std::vector<Entry> rows;
+    std::vector<RowId> ids;
+    rows.reserve(live_ + 1);
+    ids.reserve(live_ + 1);
+    for (size_t s = 0; s < slot_.size(); ++s) {
+      if (!live(s)) continue;
+      if (rows.size() == row) {
+        rows.push_back(std::move(e));
+        ids.push_back(new_row_id());
+      }
+      rows.push_back(std::move(slot_[s]));
+      ids.push_back(id_[s]);
+    }
+    assign(std::move(rows), std::move(ids));
   }
   touch_all();
   return iterator(this, static_cast<difference_type>(std::min(row, live_ - 1)));
+}
+
+int Rows::row_of(RowId id) const {
+  if (!ids_mapped_) {
+    slot_by_id_.clear();
+    slot_by_id_.reserve(live_);
+    for (size_t s = 0; s < slot_.size(); ++s)
+      if (live(s)) slot_by_id_.emplace(id_[s], s);
+    ids_mapped_ = true;
+  }
+  auto it = slot_by_id_.find(id);
+  if (id == 0 || it == slot_by_id_.end()) return -1;
+  // The live count of the tree is kept at every append and removal, so it needs no recount.
+  if (slot_.size() == live_) return static_cast<int>(it->second);
+  return tree_.prefix(it->second, kLive);
+}
+
+void Rows::move_to_end(size_t row, Entry e) {
+  if (row >= live_) return;
+  const RowId id = this->id(row);
+  remove_row(row);
+  push_back(std::move(e), id);
+}
+
+void Rows::reorder(const std::vector<size_t>& order) {
+  std::vector<bool> named(live_, false);
+  for (size_t row : order) {
+    if (row >= live_ || named[row]) throw std::invalid_argument("row " + std::to_string(row));
+    named[row] = true;
+  }
+  std::vector<Entry> rows;
+  std::vector<RowId> ids;
+  rows.reserve(order.size());
+  ids.reserve(order.size());
+  for (size_t row : order) {
+    const size_t s = slot_of(row);
+    rows.push_back(std::move(slot_[s]));
+    ids.push_back(id_[s]);
+  }
+  assign(std::move(rows), std::move(ids));
 }
 
 Rows::iterator Rows::begin() {

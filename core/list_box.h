@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace wd {
@@ -102,6 +103,10 @@ class CountTree {
   std::vector<Counts> node_ = std::vector<Counts>(1);  // node_[0] unused
 };
 
+// The identity of a row: given when the row is appended or inserted, never given again in the
+// program's life (so never twice in a session, Clear or not); 0 is no row.
+using RowId = uint64_t;
+
 // The rows of a list box: a sequence of entries used like a vector (row numbers from 0; a row
 // removed from the middle moves the rows behind it up by one), kept so that removing a row and
 // appending one never shifts the rows behind it in memory. A removed row leaves a gap that the
@@ -117,6 +122,14 @@ class CountTree {
 // The index behind the gaps and the counts (a few bytes a row) is made when it is first needed,
 // by a count or by a row removed before the last one: rows that are only appended to and read,
 // such as a skipped table, never carry it.
+//
+// Each row has an id of its own (RowId), kept beside the entries: a row keeps it while it stays,
+// whatever is removed around it, when it moves to the end (move_to_end) and when the rows are
+// put in another order (reorder); rows given as entries (a vector assigned, insert, push_back)
+// get new ids. An entry written through a reference changes what the row holds, not which row
+// it is (a swap of two entries swaps their contents, the ids stay in their places). The row of
+// an id is found in log time; the map behind it is made at the first such question, so rows
+// nobody asks carry only the ids.
 class Rows {
  public:
   template <bool Const>
@@ -169,6 +182,16 @@ class Rows {
   // Puts the entry before the row pos points at (at the end for end()).
   iterator insert(const_iterator pos, Entry e);
 
+  // ---- The ids.
+  RowId id(size_t row) const { return id_[slot_of(row)]; }
+  // The row that has the id now; -1 when no row has it (removed, or never one of these rows).
+  int row_of(RowId id) const;
+  // The row leaves its place and comes in again at the end holding e, with its own id.
+  void move_to_end(size_t row, Entry e);
+  // The rows in a new order, each with its id: row k is the row that was order[k]. A row left
+  // out is removed. A row named twice or past the end: std::invalid_argument, nothing changed.
+  void reorder(const std::vector<size_t>& order);
+
   iterator begin();
   iterator end();
   const_iterator begin() const;
@@ -207,6 +230,8 @@ class Rows {
   bool live(size_t slot) const { return !indexed_ || (flags_[slot] & 1); }
 
   void assign(std::vector<Entry> entries);
+  void assign(std::vector<Entry> entries, std::vector<RowId> ids);
+  void push_back(Entry e, RowId id);
   // Flags, sums and tree made afresh for slot_, which holds no gap.
   void build_index() const;
   size_t slot_of(size_t row) const;
@@ -220,6 +245,11 @@ class Rows {
   int nth(int k, Count c) const;
 
   std::vector<Entry> slot_;  // rows and gaps
+  std::vector<RowId> id_;    // the id of each slot's row; 0 for a gap
+  // The slot of each id, once asked for; kept while rows are appended and removed, made again
+  // after the slots move (a compaction, a reorder, an insert).
+  mutable std::unordered_map<RowId, size_t> slot_by_id_;
+  mutable bool ids_mapped_ = false;
   // Whether the index below is kept; without it there are no gaps.
   mutable bool indexed_ = false;
   // The flags each position was last counted with (0 for a gap), and their sums.

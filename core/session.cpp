@@ -148,12 +148,32 @@ void table_remove(Session& s, Table t, int row) {
   s.show(Part::tables);
 }
 
+namespace {
+// The row leaves its place for the end, holding e; the current row follows the rows that move up.
+void move_row_to_end(ListBox& box, int row, Entry e) {
+  box.entries.move_to_end(static_cast<size_t>(row), std::move(e));
+  if (box.current == row)
+    box.current = -1;
+  else if (box.current > row)
+    --box.current;
+}
+}  // namespace
+
 void table_mark_scanned(Session& s, int row) {
-  if (row < 0 || row >= s.listbox_links.count()) return;
-  Entry e = std::as_const(s.listbox_links.entries)[static_cast<size_t>(row)];
+  ListBox& box = s.listbox_links;
+  if (row < 0 || row >= box.count()) return;
+  Entry e = std::as_const(box.entries)[static_cast<size_t>(row)];
   e.text = marked(e.text);
-  table_remove(s, Table::links, row);
-  table_append(s, Table::links, std::move(e), false);
+  // The index mirrors the copy: it loses the copy's row and gains the marked text.
+  if (row < s.Listbox_links2.count()) {
+    s.links_index.remove(s.Listbox_links2.text(row));
+    move_row_to_end(s.Listbox_links2, row, e);
+  } else {
+    s.Listbox_links2.entries.push_back(e);
+  }
+  s.links_index.add(e.text);
+  move_row_to_end(box, row, std::move(e));
+  s.show(Part::tables);
 }
 
 void tables_clear(Session& s) {
@@ -179,26 +199,42 @@ void skipped_clear(Session& s) {
   s.show(Part::tables);
 }
 
-void table_reorder(Session& s, Table t, std::vector<Entry> entries) {
-  ListBox& box = table(s, t);
-  box.current = -1;
+namespace {
+// The links table's copy and duplicate index, and the skipped table's counts of today's web, for
+// the rows the table holds now.
+void reordered(Session& s, Table t) {
+  const ListBox& box = table(s, t);
   if (t == Table::links) {
     s.links_index.clear();
-    for (const Entry& e : entries) s.links_index.add(e.text);
-    s.Listbox_links2.entries = entries;
+    for (const Entry& e : box.entries) s.links_index.add(e.text);
+    s.Listbox_links2.entries = box.entries;
     s.Listbox_links2.current = -1;
   } else if (s.web_mode || !s.web_seen.empty()) {
     // The counts follow their addresses; an address new to the table is seen once.
     std::unordered_map<std::string, Session::SeenRow> seen;
-    for (const Entry& e : entries) {
+    for (const Entry& e : box.entries) {
       auto old = s.web_seen.find(e.text);
       seen.try_emplace(e.text,
                        old != s.web_seen.end() ? old->second : Session::SeenRow{1, e.reason});
     }
     s.web_seen = std::move(seen);
   }
-  box.entries = std::move(entries);
   s.show(Part::tables);
+}
+}  // namespace
+
+void table_reorder(Session& s, Table t, std::vector<Entry> entries) {
+  ListBox& box = table(s, t);
+  box.current = -1;
+  box.entries = std::move(entries);
+  reordered(s, t);
+}
+
+void table_reorder(Session& s, Table t, const RowOrder& order) {
+  ListBox& box = table(s, t);
+  box.entries.reorder(order.rows);
+  box.current = -1;
+  reordered(s, t);
 }
 
 void table_set_check(Session& s, Table t, int row, bool checked) {

@@ -481,14 +481,22 @@ bool table_append(Session& s, Table t, const std::string& text, bool checked, bo
 bool table_append(Session& s, Table t, Entry e, bool make_current);
 // Removes the row; the rows behind it move up.
 void table_remove(Session& s, Table t, int row);
-// Marks the row of listbox_links scanned: removed, then appended marked with the same check.
+// Marks the row of listbox_links scanned: it moves to the end, marked, with the same check and
+// its own id.
 void table_mark_scanned(Session& s, int row);
 // Clear: both tables and the copy empty, the page buffer empty, the three counters 0.
 void tables_clear(Session& s);
 // Clr: the skipped table empty; its counter stays.
 void skipped_clear(Session& s);
-// Rebuilds the table in the given order (same texts and checks).
+// Rebuilds the table from the entries given, in their order: each a row new to the table, with
+// an id of its own.
 void table_reorder(Session& s, Table t, std::vector<Entry> entries);
+// Puts the rows in a new order, each keeping its id: row k is the row that was rows[k]; a row
+// left out is removed. A row named twice or past the end: std::invalid_argument.
+struct RowOrder {
+  std::vector<size_t> rows;
+};
+void table_reorder(Session& s, Table t, const RowOrder& order);
 // Sets the check of a row (the user's click on a row's box). Listbox_links2 is not told: only
 // its texts are ever read.
 void table_set_check(Session& s, Table t, int row, bool checked);

@@ -51,11 +51,16 @@ bool sorts_before(const Entry& a, const Entry& b) {
                                       [](char x, char y) { return code(x) < code(y); });
 }
 
+// The rows keep their ids: a row fase 2 has picked is the same row wherever the sort put it.
 void sort_table(Session& s, Table t) {
   status(s, "Sorting");
-  std::vector<Entry> entries = table(s, t).entries;
-  std::stable_sort(entries.begin(), entries.end(), sorts_before);
-  table_reorder(s, t, std::move(entries));
+  const std::vector<Entry> entries = table(s, t).entries;
+  RowOrder order;
+  order.rows.resize(entries.size());
+  for (size_t k = 0; k < order.rows.size(); ++k) order.rows[k] = k;
+  std::stable_sort(order.rows.begin(), order.rows.end(),
+                   [&](size_t a, size_t b) { return sorts_before(entries[a], entries[b]); });
+  table_reorder(s, t, order);
   end_run(s);
 }
 

@@ -27,21 +27,11 @@ int draw_start(Session& s, int n) {
   return start;
 }
 
-// The row that holds the followed text after the fetch. Commands run from the yields of the
-// fetch and the scan (a move, a sort, Clear) may have moved it, or removed it; the row it
-// stood at is tried first, then the whole table. An unscanned text matches only itself, so a
-// row marked in the meantime is never taken for it. -1 when it is gone.
-int find_followed(const ListBox& links, int row, const std::string& text) {
-  if (row < links.count() && links.text(row) == text) return row;
-  for (int i = 0; i < links.count(); ++i)
-    if (links.text(i) == text) return i;
-  return -1;
-}
-
-// A row picked and not yet followed.
+// A row picked and not yet followed. Commands run from the yields of the fetches and the scans
+// (a move, a sort, Clear) may move it or remove it: its id finds it wherever it went.
 struct Picked {
+  RowId id = 0;
   std::string text;
-  int row = -1;                // where it stands; kept up to date as rows before it move
   bool priority_mode = false;  // the survey of its pick: the host limit its page's links meet
   int fetch = -1;              // its fetch in flight; -1: read when its turn comes
 };
@@ -91,12 +81,12 @@ bool pick_row(Session& s, std::deque<Picked>& window, Picked& out) {
 
   std::vector<int> taken;
   int taken_unscanned = 0, taken_priority = 0;
-  for (Picked& p : window) {
-    if (p.row >= 0) p.row = find_followed(links, p.row, p.text);
-    if (p.row < 0 || !links.entries.unscanned_at(static_cast<size_t>(p.row))) continue;
-    taken.push_back(p.row);
+  for (const Picked& p : window) {
+    const int row = links.entries.row_of(p.id);
+    if (row < 0 || !links.entries.unscanned_at(static_cast<size_t>(row))) continue;
+    taken.push_back(row);
     ++taken_unscanned;
-    if (links.checked(p.row)) ++taken_priority;
+    if (links.checked(row)) ++taken_priority;
   }
   // The survey of the table, from the counts the rows keep: is there a free unscanned priority
   // row, and is every row scanned or taken.
@@ -112,29 +102,11 @@ bool pick_row(Session& s, std::deque<Picked>& window, Picked& out) {
     while (!links.entries.unscanned_at(static_cast<size_t>(start)) || is_taken(start))
       start = draw_start(s, n);
   }
+  out.id = links.entries.id(static_cast<size_t>(start));
   out.text = links.text(start);
-  out.row = start;
   out.priority_mode = s.priority_mode;
   return true;
 }
-
-// Where fase 2's pages come from: a window of rows picked ahead, each fetched from its pick or
-// when its turn comes.
-class PageSource {
- public:
-  virtual ~PageSource() = default;
-  // The most rows picked and not yet followed.
-  virtual size_t window() const = 0;
-  // The row just picked: its fetch, or -1 when it is read when its turn comes.
-  virtual int begin(const std::string& text) = 0;
-  // Its site asked to wait (Retry-After).
-  virtual bool held(int fetch) const = 0;
-  // The page of the row into the page buffer; false when it is not to be scanned (a fetch
-  // refused at the host leaves the last page in the buffer: its links are not links of this page).
-  virtual bool read(int fetch, const std::string& text) = 0;
-  // A row picked and not followed: fase 2 ends before its turn.
-  virtual void drop(int fetch) = 0;
-};
 
 // The classic mode: one row at a time, fetched when it is followed.
 class OneByOne : public PageSource {
@@ -189,9 +161,11 @@ class InFlight : public PageSource {
   const ChecksAhead ahead_;
 };
 
-// The follower over a source: rows are picked into the window as the follower picks them and
-// followed (read, scanned, marked) in the order picked; the next row is picked when one has been
-// followed. With a window of one this is the follower's order exactly.
+}  // namespace
+
+// Rows are picked into the window as the follower picks them and followed (read, scanned,
+// marked) in the order picked; the next row is picked when one has been followed. With a window
+// of one this is the follower's order exactly.
 void follow(Session& s, PageSource& source) {
   std::deque<Picked> window;
   // Every row still in the window ends with fase 2.
@@ -202,6 +176,7 @@ void follow(Session& s, PageSource& source) {
       for (const Picked& p : window) source.drop(p.fetch);
     }
   } drop{source, window};
+  Rows& rows = s.listbox_links.entries;
   for (;;) {
     while (s.Checkbox_follow && window.size() < source.window()) {
       s.Label_fase2_visible = true;
@@ -222,12 +197,19 @@ void follow(Session& s, PageSource& source) {
     if (next == window.end()) next = window.begin();
     Picked head = std::move(*next);
     window.erase(next);
+    // A row a command removed before its turn is gone: it is not followed.
+    if (rows.row_of(head.id) < 0) {
+      source.drop(head.fetch);
+      continue;
+    }
     s.priority_mode = head.priority_mode;
     s.page_refusal = Reason::none;
     if (source.read(head.fetch, head.text)) scan_page_links(s);
 
-    const int row = find_followed(s.listbox_links, head.row, head.text);
-    if (row >= 0) {
+    // The row where the commands of the read and the scan left it; a row they marked scanned
+    // or removed is left as it is.
+    const int row = rows.row_of(head.id);
+    if (row >= 0 && rows.unscanned_at(static_cast<size_t>(row))) {
       if (s.page_refusal != Reason::none) {
         // robots.txt refused the request: the row moves to the skipped table with its reason.
         refuse_row(s, row, s.page_refusal);
@@ -235,15 +217,11 @@ void follow(Session& s, PageSource& source) {
         s.link_priority = s.listbox_links.checked(row);
         table_mark_scanned(s, row);
       }
-      for (Picked& p : window)
-        if (p.row > row) --p.row;
     }
     // Clearing "Follow links" ends fase 2 after the current page.
     if (!s.Checkbox_follow) return;
   }
 }
-
-}  // namespace
 
 void fase2(Session& s) {
   if (mode(s).follows_in_flight(s)) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,47 @@ TEST_F(LinkTables, CounterBoxesShowTheirCountersAtOnce) {
   EXPECT_EQ(s_.textbox_links, "-1");
   EXPECT_EQ(s_.Textbox_skipped, "12");
   EXPECT_GT(display_.changes[Part::counters], 0);
+}
+
+// The rows keep their ids through the table operations that keep them; the copy stays in step.
+TEST_F(LinkTables, RowsKeepTheirIdsThroughRemovalsMarksAndReorders) {
+  fill({"http://a/", "http://b/", "http://c/", "http://d/"});
+  const Rows& rows = s_.listbox_links.entries;
+  const RowId a = rows.id(0), b = rows.id(1), c = rows.id(2), d = rows.id(3);
+  table_remove(s_, Table::links, 1);
+  EXPECT_EQ(rows.row_of(b), -1);
+  EXPECT_EQ(rows.row_of(c), 1);
+
+  s_.listbox_links.current = 2;  // d
+  table_mark_scanned(s_, 0);
+  EXPECT_EQ(texts(s_.listbox_links),
+            (std::vector<std::string>{"http://c/", "http://d/", "Http://a/"}));
+  EXPECT_EQ(rows.row_of(a), 2);
+  EXPECT_EQ(rows.row_of(d), 1);
+  EXPECT_EQ(s_.listbox_links.current, 1);  // still d
+  EXPECT_TRUE(s_.links_index.has_exact("Http://a/"));
+  expect_copy_in_step();
+
+  table_reorder(s_, Table::links, RowOrder{{2, 0, 1}});
+  EXPECT_EQ(texts(s_.listbox_links),
+            (std::vector<std::string>{"Http://a/", "http://c/", "http://d/"}));
+  EXPECT_EQ(rows.row_of(a), 0);
+  EXPECT_EQ(rows.row_of(c), 1);
+  EXPECT_EQ(rows.row_of(d), 2);
+  expect_copy_in_step();
+  // A reorder may leave a row out: it is gone, from the index too.
+  table_reorder(s_, Table::links, RowOrder{{2, 0}});
+  EXPECT_EQ(rows.row_of(c), -1);
+  EXPECT_EQ(rows.row_of(a), 1);
+  EXPECT_FALSE(s_.links_index.has_exact("http://c/"));
+  expect_copy_in_step();
+  EXPECT_THROW(table_reorder(s_, Table::links, RowOrder{{0, 0}}), std::invalid_argument);
+
+  // Clear: every row gone; a row appended after it has an id none had before.
+  tables_clear(s_);
+  fill({"http://a/"});
+  for (RowId id : {a, b, c, d}) EXPECT_EQ(rows.row_of(id), -1) << id;
+  EXPECT_EQ(rows.row_of(rows.id(0)), 0);
 }
 
 }  // namespace

@@ -238,5 +238,31 @@ TEST_F(TableCommands, BrowserButtonsPassTheStoredTextAsOneCommand) {
                                                          "start http://h/$(id)`id`", "start "}));
 }
 
+// A sort keeps each row's id; a row moved to the other table is a new row there, and a row
+// moved back a new row again.
+TEST_F(TableCommands, SortKeepsEachRowsIdAndAMoveMakesANewRow) {
+  links({{"http://c/", false}, {"http://A/", true}, {"http://b/", false}});
+  const Rows& rows = s.listbox_links.entries;
+  const RowId c = rows.id(0), a = rows.id(1), b = rows.id(2);
+  sort_links(s);
+  EXPECT_EQ(rows.row_of(a), 0);
+  EXPECT_EQ(rows.row_of(b), 1);
+  EXPECT_EQ(rows.row_of(c), 2);
+  EXPECT_TRUE(s.listbox_links.checked(rows.row_of(a)));
+  expect_copy_in_step();
+
+  s.listbox_links.current = 1;
+  move_neer(s);
+  EXPECT_EQ(rows.row_of(b), -1);
+  EXPECT_EQ(rows.row_of(c), 1);
+  const RowId down = s.listbox_skipped.entries.id(0);
+  EXPECT_NE(down, b);
+  move_op(s);
+  EXPECT_EQ(s.listbox_links.text(2), "http://b/");
+  EXPECT_NE(rows.id(2), b);
+  EXPECT_EQ(s.listbox_skipped.entries.row_of(down), -1);
+  expect_copy_in_step();
+}
+
 }  // namespace
 }  // namespace wd

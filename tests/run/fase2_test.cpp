@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -236,6 +237,75 @@ TEST_F(Fase2, ARowWithAnUnknownHostIsMarkedAllTheSame) {
   fase2(s);
   EXPECT_EQ(texts(), (std::vector<std::string>{"Http://nowhere.test/x"}));
   EXPECT_TRUE(s.listbox_links.checked(0));
+}
+
+// A source with a window of three rows whose reads only yield (the commands of the test run
+// there): what fase 2 read and dropped, in order.
+struct WindowOfThree : PageSource {
+  explicit WindowOfThree(Session& session) : s(session) {}
+  Session& s;
+  std::vector<std::string> read_texts;
+  std::vector<int> dropped;
+  int fetches = 0;
+  size_t window() const override { return 3; }
+  int begin(const std::string&) override { return fetches++; }
+  bool held(int) const override { return false; }
+  bool read(int, const std::string& text) override {
+    read_texts.push_back(text);
+    s.yield();
+    return false;
+  }
+  void drop(int fetch) override { dropped.push_back(fetch); }
+};
+
+// Rows c, d, a, b; the window takes c, d and b (fetches 0, 1, 2), and a command given while c is
+// read changes the table under the rows picked: each picked row is followed and marked wherever
+// the command put it, and a picked row the command removed is not followed.
+TEST_F(Fase2, ACommandFromAYieldMovesOrRemovesPickedRowsAndTheRightRowsAreMarked) {
+  struct Case {
+    const char* name;
+    std::function<void(Session&)> command;
+    std::vector<double> draws;
+    std::vector<std::string> read, links;
+    std::vector<int> dropped;
+  };
+  const std::vector<Case> cases = {
+      {"sort, then the picked d moved to the skipped table",
+       [](Session& s) {
+         sort_links(s);  // a b c d: b two rows up
+         s.listbox_links.current = 3;
+         move_neer(s);
+       },
+       {0.0, 0.34, 1.0, 0.0},  // rows 0, 1 and 3; then a (row 0 of a, b, C)
+       {url("c"), url("b"), url("a")},
+       {"Http://site.test/c", "Http://site.test/b", "Http://site.test/a"},
+       {1}},
+      {"a row before the picked b removed",
+       [](Session& s) { table_remove(s, Table::links, 2); },
+       {0.0, 0.34, 1.0},
+       {url("c"), url("d"), url("b")},
+       {"Http://site.test/c", "Http://site.test/d", "Http://site.test/b"},
+       {}},
+      {"Clear", [](Session& s) { clear_command(s); }, {0.0, 0.34, 1.0}, {url("c")}, {}, {1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tables_clear(s);
+    rows({{url("c"), false}, {url("d"), false}, {url("a"), false}, {url("b"), false}});
+    draws.assign(c.draws.begin(), c.draws.end());
+    // Past the draws of the case, starts on every row in turn, so that a pick always ends.
+    for (int k = 0; k < 40; ++k) draws.push_back(k % 4 / 3.0);
+    yields.calls = 0;
+    yields.at.clear();
+    yields.at[1] = [&] { c.command(s); };
+    WindowOfThree source(s);
+    follow(s, source);
+    EXPECT_EQ(source.read_texts, c.read);
+    EXPECT_EQ(texts(), c.links);
+    EXPECT_EQ(source.dropped, c.dropped);
+    EXPECT_EQ(source.fetches, static_cast<int>(c.read.size() + c.dropped.size()));
+    expect_copy_in_step();
+  }
 }
 
 }  // namespace
