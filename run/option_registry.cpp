@@ -115,7 +115,6 @@ const SavedOption kSavedOptions[] = {
      .cli = "--per-host",
      .cli_text = "N",
      .help = "today's web: at most N requests in flight to one host",
-     .range_note = ", default 6",
      .caption = "Per host",
      .control = "Spinbox_perhost"},
     {.field = &Session::web_in_flight,
@@ -126,7 +125,6 @@ const SavedOption kSavedOptions[] = {
      .cli_text = "N",
      .help = "today's web: at most N requests in flight in all, and N pages of fase 2\n"
              "fetched ahead; 1 follows one page at a time",
-     .range_note = ", default 32",
      .caption = "In flight",
      .control = "Spinbox_inflight"},
     {.field = &Session::web_robots,
@@ -199,6 +197,12 @@ const SavedOption* find_saved_option(std::string_view cli_name, bool* negated) {
 const SavedOption* saved_option_of_key(std::string_view key) {
   for (const SavedOption& o : kSavedOptions)
     if (key == o.key) return &o;
+  return nullptr;
+}
+
+const SavedOption* saved_option_of_control(std::string_view control) {
+  for (const SavedOption& o : kSavedOptions)
+    if (o.control && control == o.control) return &o;
   return nullptr;
 }
 

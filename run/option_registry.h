@@ -63,6 +63,8 @@ const SavedOption* find_saved_option(std::string_view cli_name, bool* negated = 
 
 // The row of a store key, or nullptr.
 const SavedOption* saved_option_of_key(std::string_view key);
+// The row of a control of the Options page by its name, or nullptr.
+const SavedOption* saved_option_of_control(std::string_view control);
 
 // The row's "--no-" form ("--no-web"); an empty text for a row that is no check box.
 std::string negated_name(const SavedOption& o);
