@@ -51,9 +51,11 @@ void add_saved_rows(std::vector<OptionRow>& rows, const SavedOption& o) {
   const SavedOption* row = &o;
   if (!o.cli) return;  // a row of its own below
   if (!is_check(o)) {
+    const std::string note =
+        is_count(o) ? o.range_note + std::string(", default ") + o.first_run : o.range_note;
     rows.push_back({.name = o.cli,
                     .text = o.cli_text,
-                    .help = o.range ? with_range(o.cli, o.help, o.range_note) : o.help,
+                    .help = o.range ? with_range(o.cli, o.help, kept(note)) : o.help,
                     .set = [row](Session& s, const std::string& t) { set_option(s, *row, t); }});
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <string>
 
@@ -58,6 +59,8 @@ void SavedOptionControls::show(const Session& s) const {
       if (b->isChecked() != on) b->setChecked(on);
     } else if (auto* n = qobject_cast<QSpinBox*>(c.widget)) {
       const int v = s.*std::get<2>(o.field);
+      // Set from the session, not by the user: nothing to feed back.
+      const QSignalBlocker quiet(n);
       if (n->value() != v) n->setValue(v);
     }
   }
