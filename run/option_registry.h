@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "core/services.h"
@@ -47,10 +48,11 @@ struct SavedOption {
   const char* cli;
   const char* cli_text = nullptr;  // what its text is called in the help ("N"); check boxes none
   const char* help = "";           // for --help and the manual page; "\n" begins a further line
-  const char* range_note = "";     // after the range in the help (", 0 no limit")
-  const char* no_help = "";        // a check box's "--no-" form
-  const char* caption = "";        // its text on the Options page
-  const char* control = nullptr;   // the name of its control on the Options page, or none
+  // After the range in the help (", 0 no limit"); a count's help then says its first-run value.
+  const char* range_note = "";
+  const char* no_help = "";       // a check box's "--no-" form
+  const char* caption = "";       // its text on the Options page
+  const char* control = nullptr;  // the name of its control on the Options page, or none
   // What the window does after the control changed (its other controls kept in step), or none.
   void (*changed)(Session& s) = nullptr;
 };
