@@ -254,8 +254,10 @@ void load_saved_options(Session& s, SettingsStore& store) {
 
 void write_saved_option(const Session& s, SettingsStore& store, const SavedOption& o) {
   const std::string text = stored_text(s, o);
-  if (text.empty() && !o.written_when_empty) return;
-  store.write(kOptionSection, o.key, text);
+  if (text.empty() && !o.written_when_empty)
+    store.delete_key(kOptionSection, o.key);
+  else
+    store.write(kOptionSection, o.key, text);
 }
 
 void write_saved_options(const Session& s, SettingsStore& store) {

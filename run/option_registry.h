@@ -40,7 +40,7 @@ struct SavedOption {
   // empty or unreadable loads as this value.
   const char* first_run;
   bool written_at_first_run = false;
-  // Save options writes no key for an empty value (a file named only when there is one).
+  // An empty value is no key in the store (a file named only when there is one).
   bool written_when_empty = true;
   std::optional<NumberRange> range = {};  // the numbers a text or a count takes on the command line
   // "--maxhits"; a check box has "--no-..." too. None: its option is a row of its own in
@@ -88,7 +88,8 @@ void set_option(Session& s, const SavedOption& o, bool on);
 void load_saved_options(Session& s, SettingsStore& store);
 void write_saved_options(const Session& s, SettingsStore& store);
 void write_first_run_options(SettingsStore& store);
-// One row's value into the store, the others left as they are.
+// One row's value into the store, the others left as they are; an empty value of a row not
+// written_when_empty removes its key.
 void write_saved_option(const Session& s, SettingsStore& store, const SavedOption& o);
 
 }  // namespace wd

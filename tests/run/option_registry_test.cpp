@@ -138,6 +138,11 @@ TEST(SavedOptions, ARowThatKeepsNoEmptyValueWritesItsKeyOnlyWithAValue) {
     set_option(s, o, std::string("given"));
     ASSERT_TRUE(save_options(s));
     EXPECT_EQ(store.read("option", o.key), "given");
+    // Written alone, an emptied value forgets the key too.
+    set_option(s, o, std::string());
+    write_saved_option(s, store, o);
+    EXPECT_EQ(store.sections["option"].count(o.key), 0u);
+    EXPECT_EQ(store.read("option", "maxhits"), "50") << "the other keys stay";
   }
 }
 
