@@ -9,31 +9,14 @@ namespace wd::cli {
 
 namespace {
 
-// Where each range comes from: what the option's box is read as at the moment of use
-// (core/options.cpp) without falling back to its default.
-// - The hit limit is compared with an engine's hits, which the classic mode counts to 32767;
-//   fewer than one hit is no limit of hits.
-// - The host limits are Integers in the classic mode; in today's web a long, 0 being no limit.
-// - The compare length and the delay are longs of 0 or more; an empty delay box is no delay.
-// - The proxy port is a port; an empty box is port 80.
-// - The limits of requests in flight are read_flight_limit's.
-// - The seconds between two progress lines: 0 is none.
-constexpr int64_t kInteger = INT16_MAX;
-constexpr int64_t kLong = INT32_MAX;
+// The saved options' ranges are their rows'; the seconds between two progress lines: 0 is
+// none.
 constexpr int64_t kProgressMost = 86400;  // a day between two progress lines
 struct NamedRange {
   const char* option;
   NumberRange range;
 };
 constexpr NamedRange kRanges[] = {
-    {"--maxhits", {1, kInteger, kInteger}},
-    {"--maxhost", {0, kInteger, kLong}},
-    {"--maxhost-prio", {0, kInteger, kLong}},
-    {"--compare-length", {0, kLong, kLong}},
-    {"--proxy-port", {1, 65535, 65535, true}},
-    {"--delay", {0, kLong, kLong, true}},
-    {"--per-host", {1, kMostInFlight, kMostInFlight}},
-    {"--in-flight", {1, kMostInFlight, kMostInFlight}},
     {"--progress", {0, kProgressMost, kProgressMost}},
 };
 
@@ -49,6 +32,7 @@ bool read_digits(const std::string& text, int64_t& value) {
 }  // namespace
 
 const NumberRange* number_range(std::string_view option) {
+  if (const SavedOption* o = find_saved_option(option); o && o->range) return &*o->range;
   for (const NamedRange& r : kRanges)
     if (option == r.option) return &r.range;
   return nullptr;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "run/option_registry.h"
+
 namespace wd::cli {
 
 inline constexpr int kMaxMultiTexts = 10;
@@ -54,16 +56,6 @@ struct Arguments {
 struct ParseResult {
   Arguments args;
   std::string error;  // one line naming the problem; empty when the line was understood
-};
-
-// The whole numbers a numeric option takes, in decimal digits only ("7", not "+7", " 7" or
-// "7.0"): from low to high, in today's web to web_high. An empty text only where the box reads
-// it as a value of its own (no delay, no proxy port).
-struct NumberRange {
-  int64_t low;
-  int64_t high;
-  int64_t web_high;
-  bool empty_ok = false;
 };
 
 // The range of a numeric option by its row's name ("--maxhits"), or nullptr.

@@ -13,6 +13,7 @@
 #include "net/connect_map.h"
 #include "platform/ca_file.h"
 #include "report/report.h"
+#include "run/option_registry.h"
 
 namespace wd::cli {
 
@@ -27,17 +28,43 @@ std::string check_slot(std::string_view name, const std::string& text) {
   return {};
 }
 
+// A text kept for as long as the rows are.
+const char* kept(std::string text) {
+  static std::vector<std::unique_ptr<std::string>> texts;
+  texts.push_back(std::make_unique<std::string>(std::move(text)));
+  return texts.back()->c_str();
+}
+
 // The help of a numeric option: its text, then the numbers it takes (args.cpp's ranges) and
 // note.
 const char* with_range(const char* option, const char* help, const char* note = "") {
-  static std::vector<std::unique_ptr<std::string>> kept;
   const NumberRange& r = *number_range(option);
   std::string text =
       std::string(help) + " (" + std::to_string(r.low) + ".." + std::to_string(r.high);
   if (r.web_high != r.high)
     text += "; with --web " + std::to_string(r.low) + ".." + std::to_string(r.web_high);
-  kept.push_back(std::make_unique<std::string>(text + note + ")"));
-  return kept.back()->c_str();
+  return kept(text + note + ")");
+}
+
+// A saved option's rows: one for a text or a count, two for a check box ("--web", "--no-web").
+void add_saved_rows(std::vector<OptionRow>& rows, const SavedOption& o) {
+  const SavedOption* row = &o;
+  if (!o.cli) return;  // a row of its own below
+  if (!is_check(o)) {
+    const std::string note =
+        is_count(o) ? o.range_note + std::string(", default ") + o.first_run : o.range_note;
+    rows.push_back({.name = o.cli,
+                    .text = o.cli_text,
+                    .help = o.range ? with_range(o.cli, o.help, kept(note)) : o.help,
+                    .set = [row](Session& s, const std::string& t) { set_option(s, *row, t); }});
+    return;
+  }
+  rows.push_back({.name = o.cli, .help = o.help, .set = [row](Session& s, const std::string&) {
+                    set_option(s, *row, true);
+                  }});
+  rows.push_back({.name = kept(negated_name(o)),
+                  .help = o.no_help,
+                  .set = [row](Session& s, const std::string&) { set_option(s, *row, false); }});
 }
 
 // A click on the logo only where the engine is not already as asked; a slot without an engine
@@ -75,341 +102,299 @@ constexpr Choose give_command = [](Arguments& a, std::string_view, const std::st
 }  // namespace
 
 const std::vector<OptionRow>& option_rows() {
-  static const std::vector<OptionRow> rows = {
-      {.name = "--maxhits",
-       .text = "N",
-       .help = with_range("--maxhits", "Maximum hits per search engine"),
-       .set = [](Session& s, const std::string& t) { s.Textbox_maxhits = t; }},
-      {.name = "--maxhost",
-       .text = "N",
-       .help = with_range("--maxhost", "Maximum links per host", ", 0 no limit"),
-       .set = [](Session& s, const std::string& t) { s.textbox_maxhost = t; }},
-      {.name = "--maxhost-prio",
-       .text = "N",
-       .help = with_range("--maxhost-prio", "Maximum priority links per host", ", 0 no limit"),
-       .set = [](Session& s, const std::string& t) { s.textbox_maxhost_prio = t; }},
-      {.name = "--compare-length",
-       .text = "N",
-       .help = with_range("--compare-length", "Compare length"),
-       .set = [](Session& s, const std::string& t) { s.Textbox_lengte = t; }},
-      {.name = "--proxy",
-       .text = "TEXT",
-       .help = "Proxy server",
-       .set = [](Session& s, const std::string& t) { s.Textbox_proxyserver = t; }},
-      {.name = "--proxy-port",
-       .text = "PORT",
-       .help = with_range("--proxy-port", "Proxy port", ", or empty"),
-       .set = [](Session& s, const std::string& t) { s.Textbox_proxyport = t; }},
-      {.name = "--follow",
-       .help = "Follow links set",
-       .set = [](Session& s, const std::string&) { s.Checkbox_follow = true; }},
-      {.name = "--no-follow",
-       .help = "Follow links clear",
-       .set = [](Session& s, const std::string&) { s.Checkbox_follow = false; }},
-      {.name = "--check",
-       .help = "Check links",
-       .set = [](Session& s, const std::string&) { s.Checkbox_check = true; }},
-      {.name = "--stay-in-host",
-       .help = "Stay in host",
-       .set = [](Session& s, const std::string&) { s.Checkbox_stayhost = true; }},
-      {.name = "--check-external",
-       .help = "Check links to other hosts set: with --check and --stay-in-host a link\n"
-               "to another host is checked (and stays skipped, never followed)",
-       .set = [](Session& s, const std::string&) { s.Checkbox_chkext = true; }},
-      {.name = "--no-check-external",
-       .help = "Check links to other hosts clear",
-       .set = [](Session& s, const std::string&) { s.Checkbox_chkext = false; }},
-      {.name = "--no-show-skipped",
-       .help = "Show skipped links clear",
-       .set = [](Session& s, const std::string&) { s.Checkbox_clear = false; }},
-      {.name = "--text-search",
-       .text = "TERM",
-       .help = "a text to search for in the pages (up to five times)",
-       .choose =
-           [](Arguments& a, std::string_view name, const std::string&) {
-             const auto terms = std::count_if(a.settings.begin(), a.settings.end(),
-                                              [&](const Setting& s) { return s.name == name; });
-             if (terms >= kMaxTextSearchTerms)
-               return "more than five " + std::string(name) + " terms";
-             return std::string();
-           },
-       // Typed into the first box that is still empty; an empty term fills none.
-       .set =
-           [](Session& s, const std::string& t) {
-             for (size_t k = 0; k < s.Textbox_text_search.size(); ++k) {
-               if (s.Textbox_text_search[k].empty()) {
-                 text_search_term_changed(s, static_cast<int>(k), t);
-                 return;
+  static const std::vector<OptionRow> rows = [] {
+    std::vector<OptionRow> saved;
+    for (const SavedOption& o : saved_options()) add_saved_rows(saved, o);
+    std::vector<OptionRow> plain = {
+        {.name = "--follow",
+         .help = "Follow links set",
+         .set = [](Session& s, const std::string&) { s.Checkbox_follow = true; }},
+        {.name = "--no-follow",
+         .help = "Follow links clear",
+         .set = [](Session& s, const std::string&) { s.Checkbox_follow = false; }},
+        {.name = "--check",
+         .help = "Check links",
+         .set = [](Session& s, const std::string&) { s.Checkbox_check = true; }},
+        {.name = "--no-check",
+         .help = "Check links clear",
+         .set = [](Session& s, const std::string&) { s.Checkbox_check = false; }},
+        {.name = "--stay-in-host",
+         .help = "Stay in host",
+         .set = [](Session& s, const std::string&) { s.Checkbox_stayhost = true; }},
+        {.name = "--no-stay-in-host",
+         .help = "Stay in host clear",
+         .set = [](Session& s, const std::string&) { s.Checkbox_stayhost = false; }},
+        {.name = "--no-show-skipped",
+         .help = "Show skipped links clear",
+         .set = [](Session& s, const std::string&) { s.Checkbox_clear = false; }},
+        {.name = "--show-skipped",
+         .help = "Show skipped links set (the default)",
+         .set = [](Session& s, const std::string&) { s.Checkbox_clear = true; }},
+        {.name = "--text-search",
+         .text = "TERM",
+         .help = "a text to search for in the pages (up to five times)",
+         .choose =
+             [](Arguments& a, std::string_view name, const std::string&) {
+               const auto terms = std::count_if(a.settings.begin(), a.settings.end(),
+                                                [&](const Setting& s) { return s.name == name; });
+               if (terms >= kMaxTextSearchTerms)
+                 return "more than five " + std::string(name) + " terms";
+               return std::string();
+             },
+         // Typed into the first box that is still empty; an empty term fills none.
+         .set =
+             [](Session& s, const std::string& t) {
+               for (size_t k = 0; k < s.Textbox_text_search.size(); ++k) {
+                 if (s.Textbox_text_search[k].empty()) {
+                   text_search_term_changed(s, static_cast<int>(k), t);
+                   return;
+                 }
                }
-             }
-           }},
-      {.name = "--and",
-       .help = "all terms must be found (default: any one)",
-       .set = [](Session& s, const std::string&) { and_clicked(s, true); }},
-      {.name = "--export-title",
-       .help = "the title of each page written to the report",
-       .set = [](Session& s, const std::string&) { s.Checkbox_export_title = true; }},
-      {.name = "--export-meta",
-       .help = "the search options (meta tags) of each page written to the report",
-       .set = [](Session& s, const std::string&) { s.Checkbox_export_meta = true; }},
-      {.name = "--export-href",
-       .help = "the links on each page written to the report",
-       .set = [](Session& s, const std::string&) { s.Checkbox_export_href = true; }},
-      {.name = "--export-img",
-       .help = "the links to image files on each page written to the report",
-       .set = [](Session& s, const std::string&) { s.Checkbox_export_img = true; }},
-      {.name = "--export-all",
-       .help = "report every link, not only the priority links",
-       .set = [](Session& s, const std::string&) { s.Checkbox_export_prio = false; }},
-      {.name = "--no-auto-export",
-       .help = "no automatic export every five minutes",
-       .choose =
-           [](Arguments& a, std::string_view, const std::string&) {
-             a.no_auto_export = true;
-             return std::string();
-           },
-       .set =
-           [](Session& s, const std::string&) {
-             s.Checkbox_auto = false;
-             auto_export_changed(s);
-           }},
-      {.name = "--engine-on",
-       .text = "SLOT",
-       .help = "search engine SLOT (0..10) active",
-       .choose = [](Arguments&, std::string_view name,
-                    const std::string& t) { return check_slot(name, t); },
-       .set = [](Session& s, const std::string& t) { set_engine(s, t, true); }},
-      {.name = "--engine-off",
-       .text = "SLOT",
-       .help = "search engine SLOT (0..10) inactive",
-       .choose = [](Arguments&, std::string_view name,
-                    const std::string& t) { return check_slot(name, t); },
-       .set = [](Session& s, const std::string& t) { set_engine(s, t, false); }},
-      {.name = "--engine-set",
-       .text = "SLOT KEY=VALUE",
-       .two_words = true,
-       .help = "today's web row SLOT (as engines lists it) with KEY set to VALUE for\n"
-               "this run (repeatable; the keys of docs/ENGINES.md: name, urlh, url1..url5,\n"
-               "csta, cinc, link, next, veri, kind, json, unwrap, head, key, acti);\n"
-               "save keeps it in the store",
-       .choose = [](Arguments&, std::string_view,
-                    const std::string& t) { return engine_set_text_problem(t); },
-       .set = set_web_row_key},
-      {.name = "--web",
-       .help = "Today's web (HTTPS, redirects) set: every fetch speaks HTTP/1.1 or HTTP/2,\n"
-               "over TLS too, follows redirects and decodes the page; a limit that\n"
-               "stopped taking links is told (JSON complete, limits); Ctrl-C writes the\n"
-               "outputs and exits with 130",
-       .set =
-           [](Session& s, const std::string&) {
-             s.web_mode = true;
-             web_mode_changed(s);
-           }},
-      {.name = "--no-web",
-       .help = "Today's web clear: the one-line request on port 80",
-       .set =
-           [](Session& s, const std::string&) {
-             s.web_mode = false;
-             web_mode_changed(s);
-           }},
-      {.name = "--per-host",
-       .text = "N",
-       .help = "today's web: at most N requests in flight to one host (1..1000, default 6)",
-       .set =
-           [](Session& s, const std::string& t) {
-             s.web_per_host = read_flight_limit(t).value_or(kDefaultPerHost);
-           }},
-      {.name = "--in-flight",
-       .text = "N",
-       .help = "today's web: at most N requests in flight in all, and N pages of fase 2\n"
-               "fetched ahead (1..1000, default 32); 1 follows one page at a time",
-       .set =
-           [](Session& s, const std::string& t) {
-             s.web_in_flight = read_flight_limit(t).value_or(kDefaultInFlight);
-           }},
-      {.name = "--robots",
-       .help = "today's web reads each site's robots.txt and keeps to it (the default)",
-       .set = [](Session& s, const std::string&) { s.web_robots = true; }},
-      {.name = "--no-robots",
-       .help = "today's web ignores robots.txt (for the user's own sites)",
-       .set = [](Session& s, const std::string&) { s.web_robots = false; }},
-      {.name = "--soft-404",
-       .help = "today's web: a checked page that answers 2xx but says error, sorry, invalid or\n"
-               "not found in its title or a meta tag's content is broken (a soft 404)",
-       .set = [](Session& s, const std::string&) { s.web_soft404 = true; }},
-      {.name = "--no-soft-404",
-       .help = "today's web judges a checked page by its answer alone (the default)",
-       .set = [](Session& s, const std::string&) { s.web_soft404 = false; }},
-      {.name = "--check-anchors",
-       .help =
-           "today's web: a link page#frag into a page the run read needs an element\n"
-           "with id=\"frag\" or an <a name=\"frag\"> there, else it is broken (anchor not found)",
-       .set = [](Session& s, const std::string&) { s.web_check_anchors = true; }},
-      {.name = "--no-check-anchors",
-       .help = "today's web judges no link by its #anchor (the default)",
-       .set = [](Session& s, const std::string&) { s.web_check_anchors = false; }},
-      {.name = "--sitemaps",
-       .help = "today's web: the Sitemap lines of the opened site's robots.txt are read and\n"
-               "the locs of their sitemaps start the run too (for this run only)",
-       .set = [](Session& s, const std::string&) { s.web_sitemaps = true; }},
-      {.name = "--no-sitemaps",
-       .help = "today's web reads no Sitemap lines of robots.txt (the default)",
-       .set = [](Session& s, const std::string&) { s.web_sitemaps = false; }},
-      {.name = "--skip",
-       .text = "TEXT",
-       .help = "an active skip text for this run (repeatable): an address holding it is\n"
-               "skipped; save keeps it in the skip list",
-       .choose = check_list_text,
-       .set = [](Session& s, const std::string& t) { activate_text(s.List2, t); }},
-      {.name = "--prio",
-       .text = "TEXT",
-       .help = "an active priority text for this run (repeatable): an address holding it\n"
-               "is a priority link; save keeps it in the priority list",
-       .choose = check_list_text,
-       .set = [](Session& s, const std::string& t) { activate_text(s.List1, t); }},
-      {.name = "--delay",
-       .text = "MS",
-       .help =
-           with_range("--delay", "today's web: MS milliseconds between two requests to one host",
-                      ", or empty: none"),
-       .set = [](Session& s, const std::string& t) { s.Textbox_delay = t; }},
-      {.name = "--ca-file",
-       .text = "FILE",
-       .help = "PEM certificates today's web trusts beside the system's\n"
-               "(else WENDREL_CA_FILE's, else the stored option/cafile's): a readable\n"
-               "file with a certificate in its first 1 MB; save stores it; no option\n"
-               "turns the checking off",
-       .choose =
-           [](Arguments& a, std::string_view name, const std::string& t) {
-             if (t.empty()) return "option " + std::string(name) + " needs a file name";
-             if (std::string problem = ca_file_problem(t); !problem.empty()) return problem;
-             a.ca_file = t;
-             return std::string();
-           }},
-      {.name = "--restore-web-engines",
-       .help = "write the built-in today's-web engine rows again (each keeps its key and\n"
-               "its active flag; rows added after them stay)",
-       .set = [](Session& s, const std::string&) { restore_web_engine_rows(s); }},
-      {.name = "--connect-to",
-       .text = "HOST:ADDR:PORT",
-       .help = "connect to ADDR:PORT for port 80 of HOST (* for every host);\n"
-               "HOST:HPORT:ADDR:PORT for port HPORT (443 for https);\n"
-               "repeatable, first match wins; then WENDREL_CONNECT_TO's rules",
-       .choose =
-           [](Arguments& a, std::string_view name, const std::string& t) {
-             ConnectMap check;
-             if (!check.add(t))
-               return "malformed " + std::string(name) + " rule '" + t +
-                      "' (expected HOST:ADDR:PORT)";
-             a.connect_rules.push_back(t);
-             return std::string();
-           }},
-      {.name = "--json",
-       .text = "FILE",
-       .help = "write the tables as JSON to FILE (- for standard output)",
-       .choose =
-           [](Arguments& a, std::string_view name, const std::string& t) {
-             if (t.empty())
-               return "option " + std::string(name) + " needs a file name (- for standard output)";
-             a.json_path = t;
-             return std::string();
-           }},
-      {.name = "--csv",
-       .text = "FILE",
-       .help = "write both tables as CSV to FILE (- for standard output):\n"
-               "table, url, priority, found_on, reason (with --web also status,\n"
-               "followed, seen, final)",
-       .choose =
-           [](Arguments& a, std::string_view name, const std::string& t) {
-             if (t.empty())
-               return "option " + std::string(name) + " needs a file name (- for standard output)";
-             a.csv_path = t;
-             return std::string();
-           }},
-      {.name = "--fail-on-broken",
-       .help = "exit status 3 when the check refused a link; the broken links on\n"
-               "standard error, one a line: FOUND_ON -> URL (REASON)",
-       .choose =
-           [](Arguments& a, std::string_view, const std::string&) {
-             a.fail_on_broken = true;
-             return std::string();
-           }},
-      {.name = "--fail-on-redirect",
-       .help = "exit status 3 when a link of the checked sites' own hosts was\n"
-               "redirected permanently (301, 308): a link to mend",
-       .choose =
-           [](Arguments& a, std::string_view, const std::string&) {
-             a.fail_on_redirect = true;
-             return std::string();
-           }},
-      {.name = "--report",
-       .text = "FILE",
-       .help = "write the site-check report (HTML) to FILE, replacing it; check\n"
-               "writes one by default as output/check-HOST-YYYYMMDD-HHMMSS.htm,\n"
-               "never replacing an earlier one (with --web)",
-       .choose =
-           [](Arguments& a, std::string_view name, const std::string& t) {
-             if (t.empty()) return "option " + std::string(name) + " needs a file name";
-             a.report_path = t;
-             return std::string();
-           }},
-      {.name = "--markdown",
-       .text = "FILE",
-       .help = "write the site-check report's summary and lists as Markdown to\n"
-               "FILE (- for standard output), for a CI job's summary page (with --web)",
-       .choose =
-           [](Arguments& a, std::string_view name, const std::string& t) {
-             if (t.empty())
-               return "option " + std::string(name) + " needs a file name (- for standard output)";
-             a.markdown_path = t;
-             return std::string();
-           }},
-      {.name = "--progress",
-       .text = "SECONDS",
-       .help = with_range("--progress",
-                          "a progress line (pages, links checked, broken, in flight,\n"
-                          "pages per second, elapsed): rewritten in place on a terminal,\n"
-                          "else one every SECONDS on standard error; check's default 10",
-                          ", 0 none"),
-       .choose =
-           [](Arguments& a, std::string_view, const std::string& t) {
-             a.progress_seconds = std::stoi(t);
-             return std::string();
-           }},
-      {.name = "--log",
-       .text = "FILE",
-       .help = "write every status line and launcher command to FILE",
-       .choose =
-           [](Arguments& a, std::string_view name, const std::string& t) {
-             if (t.empty()) return "option " + std::string(name) + " needs a file name";
-             a.log_path = t;
-             return std::string();
-           }},
-      {.name = "--no-export",
-       .help = "no Export at the end",
-       .choose =
-           [](Arguments& a, std::string_view, const std::string&) {
-             a.no_export = true;
-             return std::string();
-           }},
-      {.name = "--quiet",
-       .help = "nothing on standard error but errors",
-       .choose =
-           [](Arguments& a, std::string_view, const std::string&) {
-             a.quiet = true;
-             return std::string();
-           }},
-      {.name = "--help",
-       .also = "-h",
-       .help = "this text, and nothing else",
-       .choose = give_command<Command::help>},
-      {.name = "--version",
-       .help = "the version, and nothing else",
-       .choose = give_command<Command::version>},
-      {.name = "--man",
-       .help = "the manual page (roff) on standard output, and nothing else",
-       .choose = give_command<Command::man>},
-  };
+             }},
+        {.name = "--and",
+         .help = "all terms must be found (default: any one)",
+         .set = [](Session& s, const std::string&) { and_clicked(s, true); }},
+        {.name = "--no-and",
+         .help = "any one term found is enough (the default)",
+         .set = [](Session& s, const std::string&) { or_clicked(s, true); }},
+        {.name = "--export-title",
+         .help = "the title of each page written to the report",
+         .set = [](Session& s, const std::string&) { s.Checkbox_export_title = true; }},
+        {.name = "--no-export-title",
+         .help = "the title of each page not written to the report",
+         .set = [](Session& s, const std::string&) { s.Checkbox_export_title = false; }},
+        {.name = "--export-meta",
+         .help = "the search options (meta tags) of each page written to the report",
+         .set = [](Session& s, const std::string&) { s.Checkbox_export_meta = true; }},
+        {.name = "--no-export-meta",
+         .help = "the search options (meta tags) of each page not written to the report",
+         .set = [](Session& s, const std::string&) { s.Checkbox_export_meta = false; }},
+        {.name = "--export-href",
+         .help = "the links on each page written to the report",
+         .set = [](Session& s, const std::string&) { s.Checkbox_export_href = true; }},
+        {.name = "--no-export-href",
+         .help = "the links on each page not written to the report",
+         .set = [](Session& s, const std::string&) { s.Checkbox_export_href = false; }},
+        {.name = "--export-img",
+         .help = "the links to image files on each page written to the report",
+         .set = [](Session& s, const std::string&) { s.Checkbox_export_img = true; }},
+        {.name = "--no-export-img",
+         .help = "the links to image files of each page not written to the report",
+         .set = [](Session& s, const std::string&) { s.Checkbox_export_img = false; }},
+        {.name = "--export-all",
+         .help = "report every link, not only the priority links",
+         .set = [](Session& s, const std::string&) { s.Checkbox_export_prio = false; }},
+        {.name = "--no-export-all",
+         .help = "report only the priority links (the default)",
+         .set = [](Session& s, const std::string&) { s.Checkbox_export_prio = true; }},
+        {.name = "--no-auto-export",
+         .help = "no automatic export every five minutes",
+         .choose =
+             [](Arguments& a, std::string_view, const std::string&) {
+               a.no_auto_export = true;
+               return std::string();
+             },
+         .set =
+             [](Session& s, const std::string&) {
+               s.Checkbox_auto = false;
+               auto_export_changed(s);
+             }},
+        {.name = "--auto-export",
+         .help = "the automatic export every five minutes (the default)",
+         .choose =
+             [](Arguments& a, std::string_view, const std::string&) {
+               a.no_auto_export = false;
+               return std::string();
+             },
+         .set =
+             [](Session& s, const std::string&) {
+               s.Checkbox_auto = true;
+               auto_export_changed(s);
+             }},
+        {.name = "--engine-on",
+         .text = "SLOT",
+         .help = "search engine SLOT (0..10) active",
+         .choose = [](Arguments&, std::string_view name,
+                      const std::string& t) { return check_slot(name, t); },
+         .set = [](Session& s, const std::string& t) { set_engine(s, t, true); }},
+        {.name = "--engine-off",
+         .text = "SLOT",
+         .help = "search engine SLOT (0..10) inactive",
+         .choose = [](Arguments&, std::string_view name,
+                      const std::string& t) { return check_slot(name, t); },
+         .set = [](Session& s, const std::string& t) { set_engine(s, t, false); }},
+        {.name = "--engine-set",
+         .text = "SLOT KEY=VALUE",
+         .two_words = true,
+         .help = "today's web row SLOT (as engines lists it) with KEY set to VALUE for\n"
+                 "this run (repeatable; the keys of docs/ENGINES.md: name, urlh, url1..url5,\n"
+                 "csta, cinc, link, next, veri, kind, json, unwrap, head, key, acti);\n"
+                 "save keeps it in the store",
+         .choose = [](Arguments&, std::string_view,
+                      const std::string& t) { return engine_set_text_problem(t); },
+         .set = set_web_row_key},
+        {.name = "--sitemaps",
+         .help = "today's web: the Sitemap lines of the opened site's robots.txt are read and\n"
+                 "the locs of their sitemaps start the run too (for this run only)",
+         .set = [](Session& s, const std::string&) { s.web_sitemaps = true; }},
+        {.name = "--no-sitemaps",
+         .help = "today's web reads no Sitemap lines of robots.txt (the default)",
+         .set = [](Session& s, const std::string&) { s.web_sitemaps = false; }},
+        {.name = "--skip",
+         .text = "TEXT",
+         .help = "an active skip text for this run (repeatable): an address holding it is\n"
+                 "skipped; save keeps it in the skip list",
+         .choose = check_list_text,
+         .set = [](Session& s, const std::string& t) { activate_text(s.List2, t); }},
+        {.name = "--prio",
+         .text = "TEXT",
+         .help = "an active priority text for this run (repeatable): an address holding it\n"
+                 "is a priority link; save keeps it in the priority list",
+         .choose = check_list_text,
+         .set = [](Session& s, const std::string& t) { activate_text(s.List1, t); }},
+        {.name = "--ca-file",
+         .text = "FILE",
+         .help = "PEM certificates today's web trusts beside the system's\n"
+                 "(else WENDREL_CA_FILE's, else the stored option/cafile's): a readable\n"
+                 "file with a certificate in its first 1 MB; save stores it; no option\n"
+                 "turns the checking off",
+         .choose =
+             [](Arguments& a, std::string_view name, const std::string& t) {
+               if (t.empty()) return "option " + std::string(name) + " needs a file name";
+               if (std::string problem = ca_file_problem(t); !problem.empty()) return problem;
+               a.ca_file = t;
+               return std::string();
+             }},
+        {.name = "--restore-web-engines",
+         .help = "write the built-in today's-web engine rows again (each keeps its key and\n"
+                 "its active flag; rows added after them stay)",
+         .set = [](Session& s, const std::string&) { restore_web_engine_rows(s); }},
+        {.name = "--connect-to",
+         .text = "HOST:ADDR:PORT",
+         .help = "connect to ADDR:PORT for port 80 of HOST (* for every host);\n"
+                 "HOST:HPORT:ADDR:PORT for port HPORT (443 for https);\n"
+                 "repeatable, first match wins; then WENDREL_CONNECT_TO's rules",
+         .choose =
+             [](Arguments& a, std::string_view name, const std::string& t) {
+               ConnectMap check;
+               if (!check.add(t))
+                 return "malformed " + std::string(name) + " rule '" + t +
+                        "' (expected HOST:ADDR:PORT)";
+               a.connect_rules.push_back(t);
+               return std::string();
+             }},
+        {.name = "--json",
+         .text = "FILE",
+         .help = "write the tables as JSON to FILE (- for standard output)",
+         .choose =
+             [](Arguments& a, std::string_view name, const std::string& t) {
+               if (t.empty())
+                 return "option " + std::string(name) +
+                        " needs a file name (- for standard output)";
+               a.json_path = t;
+               return std::string();
+             }},
+        {.name = "--csv",
+         .text = "FILE",
+         .help = "write both tables as CSV to FILE (- for standard output):\n"
+                 "table, url, priority, found_on, reason (with --web also status,\n"
+                 "followed, seen, final)",
+         .choose =
+             [](Arguments& a, std::string_view name, const std::string& t) {
+               if (t.empty())
+                 return "option " + std::string(name) +
+                        " needs a file name (- for standard output)";
+               a.csv_path = t;
+               return std::string();
+             }},
+        {.name = "--fail-on-broken",
+         .help = "exit status 3 when the check refused a link; the broken links on\n"
+                 "standard error, one a line: FOUND_ON -> URL (REASON)",
+         .choose =
+             [](Arguments& a, std::string_view, const std::string&) {
+               a.fail_on_broken = true;
+               return std::string();
+             }},
+        {.name = "--fail-on-redirect",
+         .help = "exit status 3 when a link of the checked sites' own hosts was\n"
+                 "redirected permanently (301, 308): a link to mend",
+         .choose =
+             [](Arguments& a, std::string_view, const std::string&) {
+               a.fail_on_redirect = true;
+               return std::string();
+             }},
+        {.name = "--report",
+         .text = "FILE",
+         .help = "write the site-check report (HTML) to FILE, replacing it; check\n"
+                 "writes one by default as output/check-HOST-YYYYMMDD-HHMMSS.htm,\n"
+                 "never replacing an earlier one (with --web)",
+         .choose =
+             [](Arguments& a, std::string_view name, const std::string& t) {
+               if (t.empty()) return "option " + std::string(name) + " needs a file name";
+               a.report_path = t;
+               return std::string();
+             }},
+        {.name = "--markdown",
+         .text = "FILE",
+         .help = "write the site-check report's summary and lists as Markdown to\n"
+                 "FILE (- for standard output), for a CI job's summary page (with --web)",
+         .choose =
+             [](Arguments& a, std::string_view name, const std::string& t) {
+               if (t.empty())
+                 return "option " + std::string(name) +
+                        " needs a file name (- for standard output)";
+               a.markdown_path = t;
+               return std::string();
+             }},
+        {.name = "--progress",
+         .text = "SECONDS",
+         .help = with_range("--progress",
+                            "a progress line (pages, links checked, broken, in flight,\n"
+                            "pages per second, elapsed): rewritten in place on a terminal,\n"
+                            "else one every SECONDS on standard error; check's default 10",
+                            ", 0 none"),
+         .choose =
+             [](Arguments& a, std::string_view, const std::string& t) {
+               a.progress_seconds = std::stoi(t);
+               return std::string();
+             }},
+        {.name = "--log",
+         .text = "FILE",
+         .help = "write every status line and launcher command to FILE",
+         .choose =
+             [](Arguments& a, std::string_view name, const std::string& t) {
+               if (t.empty()) return "option " + std::string(name) + " needs a file name";
+               a.log_path = t;
+               return std::string();
+             }},
+        {.name = "--no-export",
+         .help = "no Export at the end",
+         .choose =
+             [](Arguments& a, std::string_view, const std::string&) {
+               a.no_export = true;
+               return std::string();
+             }},
+        {.name = "--quiet",
+         .help = "nothing on standard error but errors",
+         .choose =
+             [](Arguments& a, std::string_view, const std::string&) {
+               a.quiet = true;
+               return std::string();
+             }},
+        {.name = "--help",
+         .also = "-h",
+         .help = "this text, and nothing else",
+         .choose = give_command<Command::help>},
+        {.name = "--version",
+         .help = "the version, and nothing else",
+         .choose = give_command<Command::version>},
+        {.name = "--man",
+         .help = "the manual page (roff) on standard output, and nothing else",
+         .choose = give_command<Command::man>},
+    };
+    saved.insert(saved.end(), plain.begin(), plain.end());
+    return saved;
+  }();
   return rows;
 }
 

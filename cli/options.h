@@ -1,8 +1,10 @@
 // The options and commands of wendrel-cli, each defined once by its row. The parser, the usage
 // text of --help and the manual page of --man are all read from these rows: a new option is one
-// more row.
+// more row. The saved options' rows are made from their own (run/option_registry.h), a check
+// box's as two: "--web" and "--no-web".
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +24,7 @@ struct OptionRow {
   // A choice of the run, made as the line is read: the problem in one line, or an empty text.
   std::string (*choose)(Arguments& a, std::string_view name, const std::string& text) = nullptr;
   // A control of the window, set after start-up in the order the options were given.
-  void (*set)(Session& s, const std::string& text) = nullptr;
+  std::function<void(Session& s, const std::string& text)> set = nullptr;
 };
 
 struct CommandRow {

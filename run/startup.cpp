@@ -11,6 +11,7 @@
 #include "core/status.h"
 #include "engines/engine_table.h"
 #include "engines/web_engines.h"
+#include "run/option_registry.h"
 #include "run/run.h"
 
 namespace wd {
@@ -18,35 +19,6 @@ namespace wd {
 namespace {
 
 constexpr const char* kOutputFolder = "output";
-constexpr const char* kWebKey = "web";               // today's web: "True" or "False"
-constexpr const char* kCheckExternalKey = "chkext";  // "True" or "False"
-// Today's web: the requests in flight to one host and in all, as whole numbers.
-constexpr const char* kPerHostKey = "perhost";
-constexpr const char* kInFlightKey = "inflight";
-constexpr const char* kRobotsKey = "robots";  // today's web keeps to robots.txt: "True", "False"
-// Today's web refuses a 2xx page that says it is an error page: "True", "False".
-constexpr const char* kSoft404Key = "soft404";
-// Today's web judges the links to #anchors of the pages it reads: "True" or "False".
-constexpr const char* kAnchorsKey = "anchors";
-constexpr const char* kDelayKey = "delay";  // today's web: ms between requests to one host
-// Today's web: the CA file trusted beside the system's; written only when one is named.
-constexpr const char* kCaFileKey = "cafile";
-
-struct OptionKey {
-  const char* key;
-  std::string Session::*box;
-  const char* first_run;
-};
-
-const OptionKey kOptions[] = {
-    {"maxhits", &Session::Textbox_maxhits, "50"},
-    {"maxhost", &Session::textbox_maxhost, "5"},
-    {"maxhost_prio", &Session::textbox_maxhost_prio, "10"},
-    {"lengte", &Session::Textbox_lengte, "35"},
-    {"proxy", &Session::Textbox_proxyserver, ""},
-    {"port", &Session::Textbox_proxyport, ""},
-};
-
 void write_default_list(SettingsStore& store, const char* texts, const char* flags,
                         const std::vector<std::string>& list) {
   for (size_t i = 0; i < list.size(); ++i) store.write(texts, std::to_string(i + 1), list[i]);
@@ -175,10 +147,10 @@ bool start_up(Session& s) {
 
   rewrite_engine_rows(s);
 
-  if (s.settings && s.settings->read("option", "maxhits").empty()) {
+  if (s.settings && s.settings->read(kOptionSection, "maxhits").empty()) {
     // The first run: the readme once, then the defaults that make the next start a second one.
     if (s.launcher) s.launcher->run(kReadmeCommand);
-    for (const OptionKey& o : kOptions) s.settings->write("option", o.key, o.first_run);
+    write_first_run_options(*s.settings);
     write_default_list(*s.settings, "prio", "a_prio", default_priority_texts());
     write_default_list(*s.settings, "not", "a_not", default_skip_texts());
   }
@@ -203,25 +175,7 @@ bool start_up(Session& s) {
   if (s.settings) {
     load_list(*s.settings, "prio", "a_prio", s.List1, s.List1_count_unread);
     load_list(*s.settings, "not", "a_not", s.List2, s.List2_count_unread);
-    for (const OptionKey& o : kOptions) s.*(o.box) = s.settings->read("option", o.key);
-    // Today's web is on only when the store says "True"; a missing key is the classic mode.
-    s.web_mode = read_truth(s.settings->read("option", kWebKey)).value_or(false);
-    // Check links to other hosts is on only when the store says "True"; missing, it is off.
-    s.Checkbox_chkext = read_truth(s.settings->read("option", kCheckExternalKey)).value_or(false);
-    // A missing or unreadable limit is the default.
-    s.web_per_host =
-        read_flight_limit(s.settings->read("option", kPerHostKey)).value_or(kDefaultPerHost);
-    s.web_in_flight =
-        read_flight_limit(s.settings->read("option", kInFlightKey)).value_or(kDefaultInFlight);
-    // robots.txt is kept to unless the store says "False"; a missing delay is none.
-    s.web_robots = read_truth(s.settings->read("option", kRobotsKey)).value_or(true);
-    // Soft 404s are judged only when the store says "True".
-    s.web_soft404 = read_truth(s.settings->read("option", kSoft404Key)).value_or(false);
-    // The links to #anchors are judged only when the store says "True".
-    s.web_check_anchors = read_truth(s.settings->read("option", kAnchorsKey)).value_or(false);
-    s.Textbox_delay = s.settings->read("option", kDelayKey);
-    if (s.Textbox_delay.empty()) s.Textbox_delay = "0";
-    s.web_ca_file = s.settings->read("option", kCaFileKey);
+    load_saved_options(s, *s.settings);
   }
   // Today's web searches the engines of today.
   web_mode_changed(s);
@@ -235,17 +189,8 @@ bool start_up(Session& s) {
 bool save_options(Session& s) {
   if (!s.settings) return true;
   SettingsStore& store = *s.settings;
-  store.delete_section("option");
-  for (const OptionKey& o : kOptions) store.write("option", o.key, s.*(o.box));
-  store.write("option", kWebKey, truth(s.web_mode));
-  store.write("option", kCheckExternalKey, truth(s.Checkbox_chkext));
-  store.write("option", kPerHostKey, std::to_string(s.web_per_host));
-  store.write("option", kInFlightKey, std::to_string(s.web_in_flight));
-  store.write("option", kRobotsKey, truth(s.web_robots));
-  store.write("option", kSoft404Key, truth(s.web_soft404));
-  store.write("option", kAnchorsKey, truth(s.web_check_anchors));
-  store.write("option", kDelayKey, s.Textbox_delay);
-  if (!s.web_ca_file.empty()) store.write("option", kCaFileKey, s.web_ca_file);
+  store.delete_section(kOptionSection);
+  write_saved_options(s, store);
   save_list(store, "prio", "a_prio", s.List1, s.List1_count_unread);
   save_list(store, "not", "a_not", s.List2, s.List2_count_unread);
   save_engine_flags(s);
@@ -255,7 +200,7 @@ bool save_options(Session& s) {
 
 bool save_web_mode(Session& s) {
   if (!s.settings) return true;
-  s.settings->write("option", kWebKey, truth(s.web_mode));
+  write_saved_option(s, *s.settings, *saved_option_of_key("web"));
   return flush_store(s);
 }
 

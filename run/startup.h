@@ -20,8 +20,8 @@ inline constexpr const char* kSettingsNotSaved = "Settings not saved: cannot wri
 // false when what start-up wrote could not be made durable; the status line then says so.
 bool start_up(Session& s);
 
-// Writes the six options, the two text lists and the engine flags to the store. false when they
-// could not be made durable; the status line then says so.
+// Writes the saved options (run/option_registry.h), the two text lists and the engine flags to
+// the store. false when they could not be made durable; the status line then says so.
 bool save_options(Session& s);
 // Writes the one option of today's web (the box "Today's web (HTTPS, redirects)") and nothing
 // else. false when it could not be made durable; the status line then says so.

@@ -21,6 +21,7 @@
 #include "core/text.h"
 #include "engines/engine_table.h"
 #include "run/engine_test.h"
+#include "run/option_registry.h"
 #include "ui/main_window.h"
 #include "ui/text_convert.h"
 
@@ -574,10 +575,8 @@ void EnginesDialog::save() {
     }
     s.web_ca_file = ca;
   }
-  if (s.web_ca_file.empty())
-    s.settings->delete_key("option", "cafile");
-  else
-    s.settings->write("option", "cafile", s.web_ca_file);
+  // An emptied field forgets the file: its key goes.
+  write_saved_option(s, *s.settings, *saved_option_of_key("cafile"));
   if (!write_web_rows(*s.settings, rows_)) {
     test_result_->setPlainText(QStringLiteral("The rows could not be saved: cannot write ") +
                                to_q(s.settings->location()));

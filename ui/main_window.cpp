@@ -333,6 +333,9 @@ void MainWindow::connect_handlers() {
     connect(widget, &LinkList::current_row_chosen, this, [list](int row) { list->current = row; });
   }
 
+  // The saved options' controls, by their rows; today's web brings its engines.
+  saved_options_.connect_to(this, s_, [this] { after_command(); });
+
   // Text boxes: what the user types goes into the session at once.
   connect(textbox_search_text_display_, &QLineEdit::textEdited, this, [this](const QString& t) {
     search_display_changed(s_, from_q(t));
@@ -341,13 +344,6 @@ void MainWindow::connect_handlers() {
   const std::pair<QLineEdit*, std::string Session::*> edits[] = {
       {textbox_prio_new_, &Session::textbox_prio_new},
       {Textbox_notto_new_, &Session::Textbox_notto_new},
-      {Textbox_maxhits_, &Session::Textbox_maxhits},
-      {textbox_maxhost_, &Session::textbox_maxhost},
-      {textbox_maxhost_prio_, &Session::textbox_maxhost_prio},
-      {Textbox_lengte_, &Session::Textbox_lengte},
-      {Textbox_proxyserver_, &Session::Textbox_proxyserver},
-      {Textbox_proxyport_, &Session::Textbox_proxyport},
-      {Textbox_delay_, &Session::Textbox_delay},
   };
   for (const auto& [box, field] : edits)
     connect(box, &QLineEdit::textEdited, this,
@@ -369,16 +365,12 @@ void MainWindow::connect_handlers() {
               show_visibility();
             });
 
-  // Check boxes and number boxes.
+  // Check boxes.
   const std::pair<QCheckBox*, bool Session::*> checks[] = {
       {Checkbox_follow_, &Session::Checkbox_follow},
       {Checkbox_check_, &Session::Checkbox_check},
       {Checkbox_stayhost_, &Session::Checkbox_stayhost},
-      {Checkbox_robots_, &Session::web_robots},
-      {Checkbox_soft404_, &Session::web_soft404},
-      {Checkbox_anchors_, &Session::web_check_anchors},
       {Checkbox_clear_, &Session::Checkbox_clear},
-      {Checkbox_chkext_, &Session::Checkbox_chkext},
       {Checkbox_text_search_, &Session::Checkbox_text_search},
       {Checkbox_export_title_, &Session::Checkbox_export_title},
       {Checkbox_export_meta_, &Session::Checkbox_export_meta},
@@ -388,19 +380,8 @@ void MainWindow::connect_handlers() {
   };
   for (const auto& [box, field] : checks)
     connect(box, &QCheckBox::clicked, this, [this, field = field](bool on) { s_.*field = on; });
-  const std::pair<QSpinBox*, int Session::*> numbers[] = {
-      {Spinbox_perhost_, &Session::web_per_host},
-      {Spinbox_inflight_, &Session::web_in_flight},
-  };
-  for (const auto& [box, field] : numbers)
-    connect(box, &QSpinBox::valueChanged, this, [this, field = field](int v) { s_.*field = v; });
   // Check boxes whose change the core hands on.
   const std::pair<QCheckBox*, void (*)(Session&, bool)> handled[] = {
-      {Checkbox_web_,
-       [](Session& s, bool on) {
-         s.web_mode = on;
-         web_mode_changed(s);  // the engine column shows the mode's engines
-       }},
       {Checkbox_or_, or_clicked},
       {Checkbox_and_, and_clicked},
       {Checkbox_auto_,

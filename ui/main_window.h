@@ -19,6 +19,7 @@
 #include "core/services.h"
 #include "core/session.h"
 #include "platform/real_services.h"
+#include "ui/saved_option_controls.h"
 
 class QCheckBox;
 class QLabel;
@@ -228,6 +229,7 @@ class MainWindow : public QWidget, public Display {
   QCheckBox* Checkbox_robots_ = nullptr;   // today's web keeps to robots.txt
   QCheckBox* Checkbox_soft404_ = nullptr;  // today's web refuses pages that say error
   QCheckBox* Checkbox_anchors_ = nullptr;  // today's web judges links to #anchors
+  SavedOptionControls saved_options_;      // the controls above that are saved options
   // Page 3
   QCheckBox* Checkbox_export_title_ = nullptr;
   QCheckBox* Checkbox_export_meta_ = nullptr;

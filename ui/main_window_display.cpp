@@ -217,13 +217,7 @@ void MainWindow::show_options() {
     s_.textbox_search_text = s_.textbox_search_text_display;
   }
   set_text(textbox_search_text_, s_.textbox_search_text);
-  set_text(Textbox_maxhits_, s_.Textbox_maxhits);
-  set_text(textbox_maxhost_, s_.textbox_maxhost);
-  set_text(textbox_maxhost_prio_, s_.textbox_maxhost_prio);
-  set_text(Textbox_lengte_, s_.Textbox_lengte);
-  set_text(Textbox_proxyserver_, s_.Textbox_proxyserver);
-  set_text(Textbox_proxyport_, s_.Textbox_proxyport);
-  set_text(Textbox_delay_, s_.Textbox_delay);
+  saved_options_.show(s_);
   set_text(textbox_prio_new_, s_.textbox_prio_new);
   set_text(Textbox_notto_new_, s_.Textbox_notto_new);
   for (size_t k = 0; k < Textbox_text_search_.size(); ++k)
@@ -233,14 +227,7 @@ void MainWindow::show_options() {
   set_check(Checkbox_follow_, s_.Checkbox_follow);
   set_check(Checkbox_check_, s_.Checkbox_check);
   set_check(Checkbox_stayhost_, s_.Checkbox_stayhost);
-  set_check(Checkbox_web_, s_.web_mode);
-  if (Spinbox_perhost_->value() != s_.web_per_host) Spinbox_perhost_->setValue(s_.web_per_host);
-  if (Spinbox_inflight_->value() != s_.web_in_flight) Spinbox_inflight_->setValue(s_.web_in_flight);
-  set_check(Checkbox_robots_, s_.web_robots);
-  set_check(Checkbox_soft404_, s_.web_soft404);
-  set_check(Checkbox_anchors_, s_.web_check_anchors);
   set_check(Checkbox_clear_, s_.Checkbox_clear);
-  set_check(Checkbox_chkext_, s_.Checkbox_chkext);
   set_check(Checkbox_text_search_, s_.Checkbox_text_search);
   set_check(Checkbox_or_, s_.Checkbox_or);
   set_check(Checkbox_and_, s_.Checkbox_and);

@@ -15,6 +15,7 @@
 #include "ui/main_window.h"
 #include "ui/picture_box.h"
 #include "ui/row_tip.h"
+#include "ui/saved_option_controls.h"
 #include "ui/text_convert.h"
 
 namespace wd {
@@ -310,14 +311,19 @@ void MainWindow::build_page_options() {
     int w;
   };
   const Row rows[] = {
-      {&Textbox_maxhits_, "label_maxhits", "Textbox_maxhits", "Maximum hits per search engine", 80},
-      {&textbox_maxhost_, "label_maxhost", "textbox_maxhost", "Maximum links per host", 80},
+      {&Textbox_maxhits_, "label_maxhits", "Textbox_maxhits",
+       saved_option_caption("Textbox_maxhits"), 80},
+      {&textbox_maxhost_, "label_maxhost", "textbox_maxhost",
+       saved_option_caption("textbox_maxhost"), 80},
       {&textbox_maxhost_prio_, "label_maxhost_prio", "textbox_maxhost_prio",
-       "Maximum priority links per host", 80},
-      {&Textbox_lengte_, "label_lengte", "Textbox_lengte", "Compare length hyperlinks", 80},
-      {&Textbox_proxyserver_, "label_proxyserver", "Textbox_proxyserver", "Proxy server", 120},
-      {&Textbox_proxyport_, "label_proxyport", "Textbox_proxyport", "Proxy port", 80},
-      {&Textbox_delay_, "label_delay", "Textbox_delay", "Delay per host (ms)", 80},
+       saved_option_caption("textbox_maxhost_prio"), 80},
+      {&Textbox_lengte_, "label_lengte", "Textbox_lengte", saved_option_caption("Textbox_lengte"),
+       80},
+      {&Textbox_proxyserver_, "label_proxyserver", "Textbox_proxyserver",
+       saved_option_caption("Textbox_proxyserver"), 120},
+      {&Textbox_proxyport_, "label_proxyport", "Textbox_proxyport",
+       saved_option_caption("Textbox_proxyport"), 80},
+      {&Textbox_delay_, "label_delay", "Textbox_delay", saved_option_caption("Textbox_delay"), 80},
   };
   // Rows 28 apart, so that three rows of check boxes fit below them.
   constexpr int kPitch = 28;
@@ -355,10 +361,11 @@ void MainWindow::build_page_options() {
   textbox_engine_key_->hide();
   // Below the text boxes and the key, side by side: the right-hand column is too narrow for
   // their captions.
-  Checkbox_web_ = add_check("Checkbox_web", "Today's web (HTTPS, redirects)", 100, y + 30, 250, p);
+  Checkbox_web_ =
+      add_check("Checkbox_web", saved_option_caption("Checkbox_web"), 100, y + 30, 250, p);
   Checkbox_web_->setToolTip(QString::fromUtf8(kWebTip));
   Checkbox_chkext_ =
-      add_check("Checkbox_chkext", "Check links to other hosts", 360, y + 30, 240, p);
+      add_check("Checkbox_chkext", saved_option_caption("Checkbox_chkext"), 360, y + 30, 240, p);
   Checkbox_chkext_->setToolTip(QStringLiteral(
       "When this box is set with \"Check links\" and \"Stay in host\", links to other hosts are "
       "checked on the internet too; they stay in the skipped table and are never followed."));
@@ -369,9 +376,11 @@ void MainWindow::build_page_options() {
     const char* text;
     const char* tip;
   } limits[] = {
-      {&Spinbox_perhost_, "label_perhost", "Spinbox_perhost", "Per host",
+      {&Spinbox_perhost_, "label_perhost", "Spinbox_perhost",
+       saved_option_caption("Spinbox_perhost"),
        "Today's web: at most this many requests in flight to one host at once."},
-      {&Spinbox_inflight_, "label_inflight", "Spinbox_inflight", "In flight",
+      {&Spinbox_inflight_, "label_inflight", "Spinbox_inflight",
+       saved_option_caption("Spinbox_inflight"),
        "Today's web: at most this many requests in flight at once, and this many pages of fase 2 "
        "fetched ahead; 1 follows one page at a time."},
   };
@@ -384,25 +393,28 @@ void MainWindow::build_page_options() {
     b->setObjectName(QString::fromUtf8(r.name));
     b->setGeometry(528, limit_y, 70, 22);
     on_page(b, p);
-    b->setRange(1, kMostInFlight);
+    const auto [low, high] = saved_option_range(r.name);
+    b->setRange(low, high);
     b->setToolTip(QString::fromUtf8(r.tip));
     *r.box = b;
     limit_y += kPitch;
   }
   // Under the limits of requests in flight, beside the delay it goes with.
-  Checkbox_robots_ = add_check("Checkbox_robots", "Keep to robots.txt", 440, limit_y, 160, p);
+  Checkbox_robots_ =
+      add_check("Checkbox_robots", saved_option_caption("Checkbox_robots"), 440, limit_y, 160, p);
   Checkbox_robots_->setToolTip(
       QStringLiteral("With today's web, each site's robots.txt is read once per run and the "
                      "links it disallows are skipped. Clear it for your own sites."));
   // Under today's web, which it goes with: the right-hand column is too narrow for its caption.
-  Checkbox_soft404_ = add_check("Checkbox_soft404", "Pages that say error are broken (soft 404)",
-                                100, y + 54, 330, p);
+  Checkbox_soft404_ =
+      add_check("Checkbox_soft404", saved_option_caption("Checkbox_soft404"), 100, y + 54, 330, p);
   Checkbox_soft404_->setToolTip(QStringLiteral(
       "With today's web, a checked page is judged by its answer: a 2xx status is reachable. When "
       "this box is set, a page that says error, sorry, invalid or not found in its title or in a "
       "meta tag is broken too."));
   // Beside the soft 404s, under Check links to other hosts: the last row of the page.
-  Checkbox_anchors_ = add_check("Checkbox_anchors", "Check #anchors", 440, y + 54, 160, p);
+  Checkbox_anchors_ =
+      add_check("Checkbox_anchors", saved_option_caption("Checkbox_anchors"), 440, y + 54, 160, p);
   Checkbox_anchors_->setToolTip(QStringLiteral(
       "With today's web, a link to page#name into a page read in the run must find an element "
       "with id=\"name\" or an <a name=\"name\"> on that page; else it is broken (anchor not "
@@ -415,6 +427,7 @@ void MainWindow::build_page_options() {
   Textbox_delay_->setToolTip(
       QStringLiteral("With today's web, the least time in milliseconds between two requests to "
                      "one host (a site's Crawl-delay counts too)."));
+  saved_options_.find(*this);
 }
 
 void MainWindow::build_page_export() {
