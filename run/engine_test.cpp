@@ -10,6 +10,7 @@
 #include "core/status.h"
 #include "engines/engine_health.h"
 #include "engines/web_engines.h"
+#include "net/request_engine.h"
 #include "net/web_address.h"
 #include "run/run.h"
 
@@ -111,6 +112,9 @@ EngineTestResult try_row(Session& s, int slot, const std::string& text) {
                 &Session::result_links, &Session::run_in_progress);
 
   const RunGuard guard(s);
+  // Each try begins as a new search does: a site given up after failed connections (the row
+  // mended meanwhile, its server started) is asked again.
+  requests_run_begins(s);
   s.web_mode = true;
   s.break_requested = false;
   s.engine_health[i] = EngineHealth{};

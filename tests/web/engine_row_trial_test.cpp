@@ -10,6 +10,7 @@
 #include "engines/engine_table.h"
 #include "engines/web_engines.h"
 #include "net/connect_map.h"
+#include "net/request_engine.h"
 #include "run/engine_test.h"
 #include "support/fakes.h"
 #include "support/http_server.h"
@@ -177,6 +178,16 @@ TEST_F(EngineRowTrial, ARowEditedAndNotSavedIsTheOneTried) {
   EXPECT_EQ(r.first, (std::vector<std::string>{"http://w1.test/", "http://w2.test/"}));
   EXPECT_EQ(r.looked_for, "JSON path [].URL");
   EXPECT_EQ(store.read("web1", "urlh"), "http://mojeek.test");
+}
+
+TEST_F(EngineRowTrial, ASiteGivenUpBeforeIsAskedAgain) {
+  load_engines(s, true);
+  SiteRecord* site = requests(s).site("http://mojeek.test/");
+  ASSERT_NE(site, nullptr);
+  site->failed_connections = kWebHostFailures;  // the tries before found no server there
+  const EngineTestResult r = test_web_engine(s, 1, "wendrel test");
+  EXPECT_EQ(r.health, "ok");
+  EXPECT_EQ(r.hits, 10);
 }
 
 TEST_F(EngineRowTrial, WhatIsNotTriedSaysWhy) {
