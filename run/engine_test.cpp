@@ -112,7 +112,7 @@ EngineTestResult try_row(Session& s, int slot, const std::string& text) {
                 &Session::page_failure, &Session::start_failure);
   borrowed.keep(&Session::web_status, &Session::web_final, &Session::web_redirects,
                 &Session::run_limits, &Session::run_limits_index, &Session::ProgressBar1,
-                &Session::result_links, &Session::run_in_progress);
+                &Session::result_links, &Session::run_in_progress, &Session::mode);
 
   const RunGuard guard(s);
   // Each try begins as a new search does: a site given up after failed connections (the row
