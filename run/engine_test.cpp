@@ -1,15 +1,19 @@
 #include "run/engine_test.h"
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/numbers.h"
 #include "core/options.h"
 #include "core/status.h"
 #include "engines/engine_health.h"
+#include "engines/engine_table.h"
 #include "engines/web_engines.h"
+#include "net/request_engine.h"
 #include "net/web_address.h"
 #include "run/run.h"
 
@@ -108,9 +112,12 @@ EngineTestResult try_row(Session& s, int slot, const std::string& text) {
                 &Session::page_failure, &Session::start_failure);
   borrowed.keep(&Session::web_status, &Session::web_final, &Session::web_redirects,
                 &Session::run_limits, &Session::run_limits_index, &Session::ProgressBar1,
-                &Session::result_links, &Session::run_in_progress);
+                &Session::result_links, &Session::run_in_progress, &Session::mode);
 
   const RunGuard guard(s);
+  // Each try begins as a new search does: a site given up after failed connections (the row
+  // mended meanwhile, its server started) is asked again.
+  requests_run_begins(s);
   s.web_mode = true;
   s.break_requested = false;
   s.engine_health[i] = EngineHealth{};
@@ -137,13 +144,74 @@ EngineTestResult try_row(Session& s, int slot, const std::string& text) {
   return r;
 }
 
-}  // namespace
+// The rows a test reads, in place of the user's store: only what it was given.
+class RowStore : public SettingsStore {
+ public:
+  std::string read(const std::string& section, const std::string& key) override {
+    auto found = values_.find({section, key});
+    return found == values_.end() ? std::string() : found->second;
+  }
+  bool write(const std::string& section, const std::string& key,
+             const std::string& value) override {
+    values_[{section, key}] = value;
+    return true;
+  }
+  bool delete_section(const std::string&) override { return true; }
+  bool delete_key(const std::string& section, const std::string& key) override {
+    values_.erase({section, key});
+    return true;
+  }
+  bool flush() override { return true; }
+  std::string location() const override { return "(the row tried)"; }
 
-EngineTestResult test_web_engine(Session& s, int slot, const std::string& text) {
-  EngineTestResult r = try_row(s, slot, text);
+ private:
+  std::map<std::pair<std::string, std::string>, std::string> values_;
+};
+
+void show_given_back(Session& s) {
   // What was borrowed is back: the parts it showed meanwhile are shown as they are again.
   for (Part part : {Part::counters, Part::page_buffers, Part::progress, Part::lists, Part::engines})
     s.show(part);
+}
+
+}  // namespace
+
+EngineTestResult test_web_engine_row(Session& s, int slot, const WebEngineRow& row,
+                                     const std::string& key, const std::string& text) {
+  if (slot < 1 || slot > kEngineSlots) return try_row(s, slot, text);
+  EngineTestResult r;
+  {
+    Borrowed borrowed(s);
+    borrowed.keep(&Session::engine_name, &Session::engine_urlh, &Session::engine_url1,
+                  &Session::engine_url2, &Session::engine_url3, &Session::engine_url4,
+                  &Session::engine_url5, &Session::engine_link, &Session::engine_next,
+                  &Session::engine_veri, &Session::engine_csta, &Session::engine_cinc,
+                  &Session::engine_kind, &Session::engine_json, &Session::engine_unwrap,
+                  &Session::engine_key, &Session::engine_head, &Session::engine_table,
+                  &Session::List3, &Session::Picture1, &Session::settings);
+    RowStore rows;
+    const std::string section = web_section(slot - 1);
+    write_engine_row(rows, section, row.row);
+    rows.write(section, "kind", row.kind);
+    rows.write(section, "json", row.json);
+    rows.write(section, "unwrap", row.unwrap);
+    rows.write(section, "head", row.head);
+    rows.write(section, "key", key);
+    rows.write(section, "acti", truth(row.active));
+    SettingsStore* users = s.settings;
+    s.settings = &rows;
+    load_web_engine_table(s);
+    // The user's store again while the row is tried (a search reads nothing of it).
+    s.settings = users;
+    r = try_row(s, slot, text);
+  }
+  show_given_back(s);
+  return r;
+}
+
+EngineTestResult test_web_engine(Session& s, int slot, const std::string& text) {
+  EngineTestResult r = try_row(s, slot, text);
+  show_given_back(s);
   return r;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/session.h"
+#include "engines/web_engines.h"
 
 namespace wd {
 
@@ -31,5 +32,11 @@ struct EngineTestResult {
 // the built-in ones put back after it. The link tables, the counters, the page buffers, the
 // engines' health and the store are as they were after it.
 EngineTestResult test_web_engine(Session& s, int slot, const std::string& text);
+
+// The same for a row the session does not hold (a row being edited in a dialog): row, with its
+// key and its flag, read into slot (1-based) as loading the table would read it, tried, and the
+// session's own rows, flags and logos put back after it.
+EngineTestResult test_web_engine_row(Session& s, int slot, const WebEngineRow& row,
+                                     const std::string& key, const std::string& text);
 
 }  // namespace wd

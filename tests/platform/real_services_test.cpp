@@ -8,8 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "net/request_engine.h"
 #include "support/fakes.h"
 #include "support/http_server.h"
+#include "support/temp_dir.h"
+#include "support/test_ca.h"
 
 namespace wd {
 namespace {
@@ -106,6 +109,46 @@ TEST(RealServices, AStandInClockIsAttachedAndTheOwnerDetachesWhenItGoes) {
   }
   EXPECT_FALSE(s.Socket1 || s.Socket2 || s.Socket3);
   EXPECT_EQ(s.clock, nullptr);
+}
+
+TEST(RealServices, AStoredCaFileIsCheckedAndAChangeOfItGivesTheSessionANewTransport) {
+  if (!test::TestCa::available()) GTEST_SKIP() << "openssl is not installed";
+  test::TempDir dir;
+  test::TestCa ca(dir.path());
+  ASSERT_TRUE(ca.ok()) << ca.error();
+  const std::string missing = dir.path() + "/missing.pem";
+  const std::string notes = dir.write("notes.pem", "no certificate here\n");
+  struct Case {
+    const char* name;
+    std::string file, problem;
+    bool new_transport;
+  };
+  const Case cases[] = {
+      {"a file that is not there", missing, "cannot read the CA file " + missing, false},
+      {"a folder", dir.path(), "the CA file " + dir.path() + " is a folder", false},
+      {"a file without a certificate", notes,
+       "the CA file " + notes +
+           " holds no PEM certificate (-----BEGIN CERTIFICATE----- in its first 1 MB)",
+       false},
+      {"the test authority's file", ca.ca_file(), "", true},
+      {"the same file again", ca.ca_file(), "", false},
+      {"then one that cannot be read: none is trusted", missing,
+       "cannot read the CA file " + missing, true},
+      {"none", "", "", false},
+  };
+  Session s;
+  RealServices services;
+  services.attach(s);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WebTransport* before = s.web.get();
+    requests(s);  // the engine of the transport before
+    EXPECT_EQ(services.use_ca_file(c.file), c.problem);
+    ASSERT_NE(s.web, nullptr);
+    EXPECT_EQ(s.web.get() != before, c.new_transport);
+    // A new transport's requests go through an engine of their own.
+    EXPECT_EQ(s.web_requests == nullptr, c.new_transport);
+  }
 }
 
 }  // namespace

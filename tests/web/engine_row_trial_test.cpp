@@ -10,6 +10,7 @@
 #include "engines/engine_table.h"
 #include "engines/web_engines.h"
 #include "net/connect_map.h"
+#include "net/request_engine.h"
 #include "run/engine_test.h"
 #include "support/fakes.h"
 #include "support/http_server.h"
@@ -42,6 +43,7 @@ class EngineRowTrial : public ::testing::Test {
     ASSERT_TRUE(map.add(wiby.rule("wiby.test")));
     map.add(test::closed_rule());
     s.web = make_curl_transport(map);
+    rewrite_engine_rows(s);  // the built-in rows, as start-up writes them
     write_web_engine_rows(s);
     store.write("web1", "urlh", "http://mojeek.test");
     store.write("web3", "urlh", "http://wiby.test");
@@ -177,6 +179,66 @@ TEST_F(EngineRowTrial, ARowEditedAndNotSavedIsTheOneTried) {
   EXPECT_EQ(r.first, (std::vector<std::string>{"http://w1.test/", "http://w2.test/"}));
   EXPECT_EQ(r.looked_for, "JSON path [].URL");
   EXPECT_EQ(store.read("web1", "urlh"), "http://mojeek.test");
+}
+
+TEST_F(EngineRowTrial, ARowTheSessionDoesNotHoldIsTriedInItsSlotAndTheSessionsRowsStay) {
+  struct Case {
+    const char* name;
+    bool web_table;
+    std::string kind, head, key;
+    int hits;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"a json row over Brave's slot, today's web in use", true, "JSON", "", "", 2, ""},
+      {"the same while the built-in rows are in use", false, "json", "", "", 2, ""},
+      {"a row that sends a key, with its key", true, "json", "X-Key", "k", 2, ""},
+      {"a row that sends a key, without one", true, "json", "X-Key", "", 0,
+       "off, no key (it goes in the header X-Key)"},
+      {"a kind it cannot have", true, "jsno", "", "", 0,
+       "off, unknown kind \"jsno\" (html or json)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.web_mode = c.web_table;
+    load_engines(s, c.web_table);
+    const Held before = Held::of(s, store);
+    WebEngineRow row;
+    row.row = {"My Wiby",
+               "http://wiby.test",
+               "/json/?q=@@s@@",
+               "/json/?q=@@s@@&p=@@c@@",
+               "",
+               "",
+               "",
+               "2",
+               "1",
+               "",
+               "",
+               ""};
+    row.kind = c.kind;
+    row.json = "[].URL";
+    row.head = c.head;
+    row.active = false;  // a row switched off is tried too
+    const EngineTestResult r = test_web_engine_row(s, 5, row, c.key, "wendrel test");
+    EXPECT_EQ(r.problem, c.problem);
+    EXPECT_EQ(r.hits, c.hits);
+    if (c.problem.empty()) {
+      EXPECT_EQ(r.looked_for, "JSON path [].URL");
+    }
+    EXPECT_TRUE(Held::of(s, store) == before);
+    EXPECT_EQ(s.engine_name[4], c.web_table ? "Brave" : "Ilse");
+  }
+}
+
+TEST_F(EngineRowTrial, ASiteGivenUpBeforeIsAskedAgain) {
+  load_engines(s, true);
+  SiteRecord* site = requests(s).site("http://mojeek.test/");
+  ASSERT_NE(site, nullptr);
+  site->failed_connections = kWebHostFailures;  // the tries before found no server there
+  const EngineTestResult r = test_web_engine(s, 1, "wendrel test");
+  EXPECT_EQ(r.health, "ok");
+  EXPECT_EQ(r.hits, 10);
 }
 
 TEST_F(EngineRowTrial, WhatIsNotTriedSaysWhy) {
