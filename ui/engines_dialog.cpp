@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <array>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "core/numbers.h"
@@ -386,22 +387,29 @@ void EnginesDialog::show_rows() {
   if (searxng_->text() != address) searxng_->setText(address);
 }
 
+// The row's texts and the fields that show them: one list for showing a row and for taking
+// the user's edits back.
+template <typename Edit>
+auto EnginesDialog::text_fields(Edit& e) const {
+  using Text = std::conditional_t<std::is_const_v<Edit>, const std::string, std::string>;
+  return std::array<std::pair<QLineEdit*, Text*>, 11>{{{name_, &e.w.row.name},
+                                                       {address_, &e.w.row.urlh},
+                                                       {query_, &e.w.row.url1},
+                                                       {next_query_, &e.w.row.url2},
+                                                       {counter_start_, &e.w.row.csta},
+                                                       {counter_step_, &e.w.row.cinc},
+                                                       {marker_, &e.w.row.link},
+                                                       {json_, &e.w.json},
+                                                       {unwrap_, &e.w.unwrap},
+                                                       {header_, &e.w.head},
+                                                       {key_, &e.key}}};
+}
+
 void EnginesDialog::fill_form() {
   const int r = current();
   const WebRowEdit empty;
   const WebRowEdit& e = r >= 0 ? rows_[static_cast<size_t>(r)] : empty;
-  const std::pair<QLineEdit*, const std::string*> texts[] = {{name_, &e.w.row.name},
-                                                             {address_, &e.w.row.urlh},
-                                                             {query_, &e.w.row.url1},
-                                                             {next_query_, &e.w.row.url2},
-                                                             {counter_start_, &e.w.row.csta},
-                                                             {counter_step_, &e.w.row.cinc},
-                                                             {marker_, &e.w.row.link},
-                                                             {json_, &e.w.json},
-                                                             {unwrap_, &e.w.unwrap},
-                                                             {header_, &e.w.head},
-                                                             {key_, &e.key}};
-  for (const auto& [box, value] : texts) {
+  for (const auto& [box, value] : text_fields(e)) {
     QSignalBlocker block(box);
     box->setText(to_q(*value));
     box->setEnabled(r >= 0);
@@ -422,18 +430,7 @@ void EnginesDialog::form_edited() {
   const int r = current();
   if (r < 0) return;
   WebRowEdit& e = rows_[static_cast<size_t>(r)];
-  const std::pair<QLineEdit*, std::string*> texts[] = {{name_, &e.w.row.name},
-                                                       {address_, &e.w.row.urlh},
-                                                       {query_, &e.w.row.url1},
-                                                       {next_query_, &e.w.row.url2},
-                                                       {counter_start_, &e.w.row.csta},
-                                                       {counter_step_, &e.w.row.cinc},
-                                                       {marker_, &e.w.row.link},
-                                                       {json_, &e.w.json},
-                                                       {unwrap_, &e.w.unwrap},
-                                                       {header_, &e.w.head},
-                                                       {key_, &e.key}};
-  for (const auto& [box, value] : texts)
+  for (const auto& [box, value] : text_fields(e))
     if (to_q(*value) != box->text()) *value = from_q(box->text());
   e.w.active = on_->isChecked();
   if (to_q(e.w.kind.empty() ? std::string("html") : e.w.kind) != kind_->currentText())

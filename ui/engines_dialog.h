@@ -66,6 +66,8 @@ class EnginesDialog : public QDialog {
   void show_row(int r);  // one line of the table
   void fill_form();      // the fields from the current row
   void form_edited();    // the current row from the fields
+  template <typename Edit>
+  auto text_fields(Edit& e) const;  // each text of a row with the field that shows it
   void enable_buttons();
   int searxng_row() const;  // the row named SearXNG, or -1
 
