@@ -519,6 +519,27 @@ std::string manual_page() {
     if (row.text) out += " \\fI" + roff(row.text) + "\\fR";
     out += "\n" + roff(row.help) + "\n";
   }
+  // A site checked as its owner checks it: the command, what it finds, a job that fails on it.
+  out += ".SH CHECKING A WEBSITE\n" +
+         roff(
+             "check ADDRESS... reads each site with today's web, follows and checks every link "
+             "of it (links to other hosts are checked, never followed), with no host limit and "
+             "only the skip and priority texts of --skip and --prio. It writes nothing to the "
+             "settings store and, unless --report names a file, a new report "
+             "output/check-HOST-YYYYMMDD-HHMMSS.htm that replaces none before it. The summary "
+             "line and the broken links, grouped by address with the pages that link them, go "
+             "to standard error. --check-anchors also judges links to #anchors, "
+             "--fail-on-redirect counts permanent redirects of the site's own links as findings, "
+             "--markdown FILE writes the summary and the lists as Markdown, and an address that "
+             "answers a sitemap (or --sitemaps, the Sitemap lines of robots.txt) gives the "
+             "start rows.") +
+         "\n.PP\n" +
+         roff(
+             "Exit status 0: nothing broken; 3: a finding; 4: a start page could not be read; "
+             "130: a Ctrl-C ended the check, after its summary; 2: a usage error.") +
+         "\n.PP\nA job that fails on broken links:\n.nf\n" +
+         roff("wendrel-cli check https://staging.example/ --markdown summary.md || exit 1") +
+         "\n.fi\n";
   out += ".SH ENVIRONMENT\n.TP\n.B WENDREL_CONNECT_TO\n" +
          roff("Comma-separated HOST:ADDR:PORT rules, read after those of the command line.") +
          "\n.TP\n.B XDG_CONFIG_HOME\n" +

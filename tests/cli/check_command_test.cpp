@@ -265,8 +265,11 @@ TEST(CheckUsage, HelpAndTheManualPageNameTheCheckAndItsOptions) {
   for (const char* part :
        {"] check ADDRESS...", "--skip TEXT", "--prio TEXT", "--progress SECONDS"})
     EXPECT_TRUE(has(help, part)) << part << "\n" << help;
-  for (const char* part : {"\\fBcheck\\fR", "\\-\\-skip", "\\-\\-prio", "\\-\\-progress"})
-    EXPECT_TRUE(has(man, part)) << part;
+  for (const char* part :
+       {"\\fBcheck\\fR", "\\-\\-skip", "\\-\\-prio", "\\-\\-progress", ".SH CHECKING A WEBSITE\n",
+        "130: a Ctrl\\-C ended the check",
+        "wendrel\\-cli check https://staging.example/ \\-\\-markdown summary.md"})
+    EXPECT_TRUE(has(man, part)) << part << "\n" << man;
 }
 
 TEST(CheckUsage, TheProgressLine) {
