@@ -351,7 +351,7 @@ void EnginesDialog::show_row(int r) {
   const WebRowEdit& e = rows_[static_cast<size_t>(r)];
   const WebEngineRow& w = e.w;
   const QString cells[kColumnCount] = {
-      QString::number(r + 1),
+      QString::number(r),  // as wendrel-cli engines and --engine-on number them
       to_q(w.row.name),
       w.active ? QStringLiteral("on") : QStringLiteral("off"),
       w.kind.empty() ? QStringLiteral("html") : to_q(w.kind),
@@ -558,7 +558,7 @@ void EnginesDialog::test_row() {
   s.show(Part::engines);
   test_->setEnabled(true);
   test_result_->setPlainText(
-      to_q(engine_test_text(rows_[static_cast<size_t>(r)].w.row.name, r + 1, result)));
+      to_q(engine_test_text(rows_[static_cast<size_t>(r)].w.row.name, r, result)));
 }
 
 void EnginesDialog::save() {

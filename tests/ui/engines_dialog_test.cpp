@@ -144,12 +144,12 @@ void EnginesDialogTest::lists_the_rows_of_todays_web_with_their_slots() {
   auto* table = in<QTableWidget>("engine_rows");
   QCOMPARE(table->rowCount(), 5);
   const char* const rows[][8] = {
-      {"1", "Mojeek", "on", "html", "https://www.mojeek.com", "<a class=\"ob\" href=", "", ""},
-      {"2", "DuckDuckGo", "on", "html", "https://html.duckduckgo.com",
+      {"0", "Mojeek", "on", "html", "https://www.mojeek.com", "<a class=\"ob\" href=", "", ""},
+      {"1", "DuckDuckGo", "on", "html", "https://html.duckduckgo.com",
        "class=\"result__a\" href=", "uddg", ""},
-      {"3", "Wiby", "on", "json", "https://wiby.me", "[].URL", "", ""},
-      {"4", "SearXNG", "off", "json", "", "results[].url", "", ""},
-      {"5", "Brave", "off", "json", "https://api.search.brave.com", "web.results[].url", "", ""},
+      {"2", "Wiby", "on", "json", "https://wiby.me", "[].URL", "", ""},
+      {"3", "SearXNG", "off", "json", "", "results[].url", "", ""},
+      {"4", "Brave", "off", "json", "https://api.search.brave.com", "web.results[].url", "", ""},
   };
   for (int r = 0; r < 5; ++r)
     for (int c = 0; c < 8; ++c) QCOMPARE(cell(r, c), QString::fromUtf8(rows[r][c]));
@@ -190,7 +190,7 @@ void EnginesDialogTest::a_row_added_and_saved_stays_byte_for_byte_after_a_restar
   if (engines_->error().empty()) {
     click("engine_test");
     const QString tried = in<QPlainTextEdit>("test_result")->toPlainText();
-    QVERIFY2(tried.startsWith(QStringLiteral("Slot 6 (Own engine)\npages: 1  hits: 3  status: 200\n"
+    QVERIFY2(tried.startsWith(QStringLiteral("Slot 5 (Own engine)\npages: 1  hits: 3  status: 200\n"
                                              "health: ok")),
              qPrintable(tried));
   }
@@ -236,11 +236,11 @@ void EnginesDialogTest::rows_move_and_go_and_cancel_keeps_the_store() {
   QVERIFY(open_dialog());
   click("engine_add");
   type("row_name", QStringLiteral("Sixth"));
-  // Up twice: the new row stands in slot 4, SearXNG and Brave after it.
+  // Up twice: the new row stands in slot 3, SearXNG and Brave after it.
   click("engine_up");
   click("engine_up");
   QCOMPARE(dialog_->current(), 3);
-  QCOMPARE(cell(3, 0), QStringLiteral("4"));
+  QCOMPARE(cell(3, 0), QStringLiteral("3"));
   QCOMPARE(cell(3, 1), QStringLiteral("Sixth"));
   QCOMPARE(cell(4, 1), QStringLiteral("SearXNG"));
   click("engine_down");
@@ -261,7 +261,7 @@ void EnginesDialogTest::rows_move_and_go_and_cancel_keeps_the_store() {
   choose_row(1);
   click("engine_remove");
   QCOMPARE(cell(1, 1), QStringLiteral("Wiby"));
-  QCOMPARE(cell(1, 0), QStringLiteral("2"));
+  QCOMPARE(cell(1, 0), QStringLiteral("1"));
   click("engines_save");
   QTRY_VERIFY(!dialog_);
   const char* const names[] = {"Mojeek", "Wiby", "SearXNG", "Brave", "end"};
@@ -330,7 +330,7 @@ void EnginesDialogTest::test_tries_a_row_as_it_stands_and_changes_nothing_else()
   type("test_text", QStringLiteral("ancient egypt"));
   click("engine_test");
   QCOMPARE(in<QPlainTextEdit>("test_result")->toPlainText(),
-           QStringLiteral("Slot 6 (Own engine)\npages: 1  hits: 3  status: 200\n"
+           QStringLiteral("Slot 5 (Own engine)\npages: 1  hits: 3  status: 200\n"
                           "health: ok (looked for marker <a class=\"hit\" href=)\n"
                           "first addresses:\n  http://first.hit.test/a.htm\n"
                           "  http://second.hit.test/b.htm\n  http://third.hit.test/c.htm"));
@@ -352,13 +352,13 @@ void EnginesDialogTest::test_tries_a_row_as_it_stands_and_changes_nothing_else()
   type("row_address", QString());
   click("engine_test");
   QCOMPARE(in<QPlainTextEdit>("test_result")->toPlainText(),
-           QStringLiteral("Slot 6 (Own engine): not tried: off, no address (urlh)\n"
+           QStringLiteral("Slot 5 (Own engine): not tried: off, no address (urlh)\n"
                           "looked for marker <a class=\"hit\" href="));
   // A built-in row of today's web, as its fake answers it.
   choose_row(0);
   click("engine_test");
   const QString mojeek = in<QPlainTextEdit>("test_result")->toPlainText();
-  QVERIFY2(mojeek.startsWith(QStringLiteral("Slot 1 (Mojeek)\npages: ")), qPrintable(mojeek));
+  QVERIFY2(mojeek.startsWith(QStringLiteral("Slot 0 (Mojeek)\npages: ")), qPrintable(mojeek));
   QVERIFY2(mojeek.contains(QStringLiteral("health: ok (looked for marker <a class=\"ob\" href=)")),
            qPrintable(mojeek));
   QVERIFY2(mojeek.contains(QStringLiteral("\n  http://www.egypt1.test/history/")),
