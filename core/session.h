@@ -334,6 +334,10 @@ struct Session {
   std::function<std::chrono::steady_clock::time_point()> steady_now = [] {
     return std::chrono::steady_clock::now();
   };
+  // When the last run of today's web began (web_run_begins) and when the last run ended
+  // (end_run): the time a check took, for the window's site-check report.
+  std::chrono::steady_clock::time_point web_run_began{};
+  std::chrono::steady_clock::time_point run_ended{};
   std::unique_ptr<Socket> Socket1;
   std::unique_ptr<Socket> Socket2;
   std::unique_ptr<Socket> Socket3;    // the export collector's

@@ -77,6 +77,7 @@ void show_page(Session& s, int p) {
 }
 
 void end_run(Session& s) {
+  s.run_ended = s.steady_now();
   busy(s, false);
   status(s, "Ready");
   s.Page2_tab_visible = true;

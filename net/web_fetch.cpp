@@ -43,6 +43,7 @@ std::string web_status_key(const std::string& url) {
 }
 
 void web_run_begins(Session& s) {
+  s.web_run_began = s.steady_now();
   s.web_kept.clear();
   s.web_kept_index.clear();
   s.web_verdicts.clear();

@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 
+#include "core/status.h"
 #include "core/text.h"
 #include "net/web_fetch.h"
 #include "net/web_url.h"
@@ -401,6 +403,34 @@ std::string write_new_report(const std::string& folder, const std::string& stem,
   }
   error = "every name is taken";
   return {};
+}
+
+std::string export_site_check(Session& s, const std::string& folder) {
+  if (!s.web_mode || !s.Checkbox_check || s.web_verdicts.empty()) return {};
+  auto url = WebUrl::parse(s.export_text);  // the address opened; a search text is none
+  if (!url) return {};
+  SiteCheckFigures f;
+  f.sites.push_back(url->host());
+  f.links_checked = static_cast<int64_t>(s.web_verdicts.size());
+  if (s.run_ended > s.web_run_began)
+    f.elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(s.run_ended - s.web_run_began);
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char when[32];
+  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+  f.when = when;
+  std::string error;
+  const std::string path = write_new_report(folder, site_report_stem(s.export_text, local),
+                                            site_report_html(s, f), error);
+  if (path.empty()) {
+    status(s,
+           "Cannot write the site-check report in " + folder + (error.empty() ? "" : ": " + error));
+    return {};
+  }
+  if (s.launcher) s.launcher->run("start " + path);
+  return path;
 }
 
 }  // namespace wd

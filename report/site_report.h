@@ -52,4 +52,10 @@ std::string site_report_stem(const std::string& first_address, const std::tm& wh
 std::string write_new_report(const std::string& folder, const std::string& stem,
                              const std::string& doc, std::string& error);
 
+// The window's Export after a check of a site in today's web (a page opened with Check links
+// set, and links checked in its run): the site-check report written anew in folder (never over an
+// earlier one) and opened in the browser through the launcher. Returns its path; empty when the
+// last run was no such check, or when no file could be written (then said in the status line).
+std::string export_site_check(Session& s, const std::string& folder = "output");
+
 }  // namespace wd

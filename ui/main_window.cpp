@@ -28,6 +28,7 @@
 #include "platform/event_yield.h"
 #include "platform/qt_settings_store.h"
 #include "report/report.h"
+#include "report/site_report.h"
 #include "run/run.h"
 #include "run/startup.h"
 #include "ui/dialogs.h"
@@ -231,7 +232,11 @@ namespace {
 using Command = void (*)(Session&);
 
 void save_command(Session& s) { save_options(s); }  // it tells the status line itself
-void export_now(Session& s) { export_command(s); }
+// Export: the report, and after a check of a site in today's web its site-check report too.
+void export_now(Session& s) {
+  export_command(s);
+  export_site_check(s);
+}
 
 }  // namespace
 

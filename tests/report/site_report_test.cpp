@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "support/fakes.h"
 #include "support/temp_dir.h"
 
 namespace wd {
@@ -233,6 +234,50 @@ TEST(SiteReport, ANewReportNeverReplacesAnEarlierOne) {
   error.clear();
   EXPECT_EQ(write_new_report(dir.file("missing"), stem, "x", error), "");
   EXPECT_FALSE(error.empty());
+}
+
+// The window's Export after a check of a site in today's web writes the site-check report anew
+// and opens it; after a search, in the classic mode, or with no link checked, it writes none.
+TEST(SiteReport, TheWindowsExportOfACheckWritesAndOpensItsSiteCheckReport) {
+  struct Case {
+    const char* what;
+    bool web, check;
+    std::string opened;
+    bool verdicts, written;
+  };
+  const std::vector<Case> cases = {
+      {"a check of a site", true, true, "https://site.test/", true, true},
+      {"the classic mode", false, true, "https://site.test/", true, false},
+      {"no Check links", true, false, "https://site.test/", true, false},
+      {"a search text", true, true, "ancient egypt", true, false},
+      {"no link checked", true, true, "https://site.test/", false, false},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    Session s;
+    test::RecordingLauncher launcher;
+    s.launcher = &launcher;
+    s.web_mode = c.web;
+    s.Checkbox_check = c.check;
+    s.export_text = c.opened;
+    if (c.verdicts)
+      s.web_verdicts["https://site.test/gone.htm"] = {false, Reason::status, 404, false};
+    s.broken_links.push_back({"https://site.test/gone.htm", 0, Reason::status, 404});
+    const std::string path = export_site_check(s, dir.path());
+    if (!c.written) {
+      EXPECT_EQ(path, "") << c.what;
+      EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.what;
+      EXPECT_TRUE(launcher.commands.empty()) << c.what;
+      continue;
+    }
+    EXPECT_EQ(path.rfind(dir.file("check-site.test-"), 0), 0u) << path;
+    EXPECT_NE(test::read_file(path).find("https://site.test/gone.htm"), std::string::npos);
+    EXPECT_EQ(launcher.commands, std::vector<std::string>{"start " + path});
+    // A second Export writes a second report beside the first.
+    const std::string again = export_site_check(s, dir.path());
+    EXPECT_NE(again, path);
+    EXPECT_FALSE(again.empty());
+  }
 }
 
 }  // namespace
