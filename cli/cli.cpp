@@ -276,12 +276,7 @@ bool write_site_reports(const Session& s, const Arguments& a, const CheckTally& 
   for (const std::string& site : sites) f.sites.push_back(host_of(site));
   f.links_checked = tally.checked_now(s);
   f.elapsed = elapsed;
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  char when[32];
-  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
-  f.when = when;
+  const std::tm local = stamp_now(f);
   bool ok = true;
   const bool own_name = a.report_path.empty();
   if (!own_name || a.command == Command::check) {

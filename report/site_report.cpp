@@ -12,6 +12,7 @@
 
 #include "core/status.h"
 #include "core/text.h"
+#include "net/modes.h"
 #include "net/web_fetch.h"
 #include "net/web_url.h"
 #include "report/report.h"
@@ -405,8 +406,18 @@ std::string write_new_report(const std::string& folder, const std::string& stem,
   return {};
 }
 
+std::tm stamp_now(SiteCheckFigures& f) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char when[32];
+  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+  f.when = when;
+  return local;
+}
+
 std::string export_site_check(Session& s, const std::string& folder) {
-  if (!s.web_mode || !s.Checkbox_check || s.web_verdicts.empty()) return {};
+  if (!mode(s).web() || !s.Checkbox_check || s.web_verdicts.empty()) return {};
   auto url = WebUrl::parse(s.export_text);  // the address opened; a search text is none
   if (!url) return {};
   SiteCheckFigures f;
@@ -415,12 +426,7 @@ std::string export_site_check(Session& s, const std::string& folder) {
   if (s.run_ended > s.web_run_began)
     f.elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(s.run_ended - s.web_run_began);
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  char when[32];
-  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
-  f.when = when;
+  const std::tm local = stamp_now(f);
   std::string error;
   const std::string path = write_new_report(folder, site_report_stem(s.export_text, local),
                                             site_report_html(s, f), error);

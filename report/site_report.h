@@ -52,6 +52,9 @@ std::string site_report_stem(const std::string& first_address, const std::tm& wh
 std::string write_new_report(const std::string& folder, const std::string& stem,
                              const std::string& doc, std::string& error);
 
+// Now in local time, and its words as the report shows them ("2027-01-04 06:15:09") in f.when.
+std::tm stamp_now(SiteCheckFigures& f);
+
 // The window's Export after a check of a site in today's web (a page opened with Check links
 // set, and links checked in its run): the site-check report written anew in folder (never over an
 // earlier one) and opened in the browser through the launcher. Returns its path; empty when the
