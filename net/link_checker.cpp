@@ -176,6 +176,19 @@ class WebCheck : public ModeCheck {
   ~WebCheck() override {
     if (s_.web_requests.get() == engine_) engine_->drop(id_);
   }
+  // The body's bytes after those the check read, onto page, while they fit what may be kept;
+  // true when the body ended.
+  bool read_rest(Session& s, std::string& page) {
+    std::string chunk;
+    while (!body_->at_end()) {
+      const int n = body_->receive_chunk(chunk, kReceiveChunk);
+      if (n > 0) page.append(chunk, 0, static_cast<size_t>(n));
+      if (page.size() > s.web_kept_limit) return false;
+      s.yield();
+      if (s.break_requested) return false;
+    }
+    return true;
+  }
   // Where a redirect led that was not followed; empty: the answer is this check's own.
   const std::string& stopped_at() const { return stopped_at_; }
   ByteStream* body() override { return body_.get(); }
@@ -190,13 +203,17 @@ class WebCheck : public ModeCheck {
   void read_done(Session& s, size_t stored, bool whole) override {
     // A page read whole is kept for fase 2, which then need not fetch it again (not a marked
     // link: fase 2 never fetches it); one whose connection broke before its end is not whole.
-    if (whole && !s.break_requested && is_unscanned(url_) &&
-        transfer_->failure() == WebFailure::none) {
+    if (is_unscanned(url_) && !s.break_requested) {
       std::string page;
       for (size_t j = 0; j < stored; ++j) page += s.check_table[j];
-      // The checks of its links may start now, before fase 2 comes to it.
-      requests(s).read_whole(id_, page);
-      keep_checked_page(s, url_, transfer_->final_url(), transfer_->status(), std::move(page));
+      // The check judges a page by its first reads; the rest of a long page fase 2 will follow
+      // is read here, so that the page is asked once in the run.
+      if (!whole) whole = read_rest(s, page);
+      if (whole && !s.break_requested && transfer_->failure() == WebFailure::none) {
+        // The checks of its links may start now, before fase 2 comes to it.
+        requests(s).read_whole(id_, page);
+        keep_checked_page(s, url_, transfer_->final_url(), transfer_->status(), std::move(page));
+      }
     }
     body_.reset();
   }

@@ -65,7 +65,12 @@ void write_site(const Nginx& web) {
             "<a href=\"/lost.html\">lost</a>\n"
             "<a href=\"/private/p.html#x\">private</a>\n"
             "<a href=\"/odd/<script>alert(1)</script>.html\">odd</a>\n"
+            "<a href=\"/long.html\">long</a>\n"
             "</body></html>\n");
+  // A page longer than a check reads to judge it: fase 2 follows it from the check's reading.
+  web.write("long.html", "<html><head><title>Long</title></head><body>\n" +
+                             std::string(600000, ' ') + "<a href=\"/ok.html#also\">also</a>\n" +
+                             "</body></html>\n");
   web.write("ok.html",
             "<html><head><title>OK</title></head><body>\n"
             "<h2 id=\"here\">Here</h2><a name=\"also\"></a>\n"
@@ -195,7 +200,8 @@ TEST_F(SiteCheckEndToEnd, TheSitesBrokenLinksRedirectsAndAnchorsEachWithTheirPag
   for (const char* found : {"#here", "#also", "/private/p.html#x"})
     EXPECT_FALSE(has(r.err, found)) << found << "\n" << r.err;
   // One request per address, the anchors' page too.
-  for (const char* path : {"/", "/ok.html", "/missing.html", "/old.html", "/lost.html"})
+  for (const char* path :
+       {"/", "/ok.html", "/missing.html", "/old.html", "/lost.html", "/long.html"})
     EXPECT_EQ(requests_for(log, path), 1) << path << "\n" << log;
   EXPECT_EQ(requests_for(log, "/private/p.html"), 0) << log;
 
